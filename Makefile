@@ -1,0 +1,26 @@
+# Top-level convenience targets; the real build is CMake.
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+CXX ?= g++
+
+.PHONY: all demo test bench clean
+
+all:
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+	cmake --build build -j $(JOBS)
+
+demo: all
+	cd examples && ../build/tavasm demo.asm demo.obj demo.lst --f; status=$$?; \
+	  echo; echo "--- exit status $$status; listing examples/demo.lst:"; cat demo.lst; \
+	  echo "--- error file examples/demo.err:"; cat demo.err 2>/dev/null || true; \
+	  rm -f demo.obj
+
+test:
+	cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DTAVASM_SANITIZE=ON -DTAVASM_TESTS=ON
+	cmake --build build-test -j $(JOBS)
+	cd build-test && ctest --output-on-failure -j $(JOBS)
+
+bench: all
+	@if [ -x bench/run.sh ]; then bench/run.sh; else echo "no benchmark yet"; fi
+
+clean:
+	rm -rf build build-test

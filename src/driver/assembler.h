@@ -1,0 +1,75 @@
+// Everything one run of the assembler owns. A test builds a fresh
+// Assembler on a fake host, runs it and looks inside.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "driver/host.h"
+#include "driver/options.h"
+#include "listing/diagnostics.h"
+#include "listing/listing.h"
+#include "macro/temp_file.h"
+#include "sections/section.h"
+#include "source/reader.h"
+#include "source/tokenizer.h"
+#include "symbols/symbol_table.h"
+
+struct Operation;
+
+struct PassState {
+  bool pass_one = true;
+  bool end_seen = false;
+  bool end_of_source = false;
+  bool run_failed = false;
+  int64_t run_time = 0;
+  std::string run_time_text;  ///< "Tue Dec 22 03:18:13 2026\n"
+};
+
+struct StatementState {
+  bool has_label = false;
+  bool has_local_label = false;
+  std::string label_name;
+  Operation* current_operation = nullptr;
+  uint8_t listing_form = 1;
+  bool listing_due = false;
+  char listing_marker = ' ';
+};
+
+struct CondState {
+  int cond_depth = -1;
+  int loop_depth = -1;
+};
+
+/// The run's output files other than the object file.
+struct RunFiles {
+  std::unique_ptr<HostFile> listing_stream;
+  std::unique_ptr<HostFile> error_stream;
+  std::unique_ptr<HostFile> tester_stream;
+};
+
+struct Assembler {
+  explicit Assembler(Host& h) : host(h) {}
+  Assembler(const Assembler&) = delete;
+  Assembler& operator=(const Assembler&) = delete;
+
+  Host& host;
+  Options options;
+  PassState pass;
+  StatementState stmt;
+  SourceState source;
+  ScanState scan;
+  SymbolState symbols;
+  SectionState sections;
+  CondState cond;
+  MacroState macro;
+  ListingState listing;
+  Diagnostics diag;
+  RunFiles files;
+
+  /// Console output, suppressed by -q.
+  void say(std::string_view text) {
+    if (!options.quiet) host.console_write(text);
+  }
+};

@@ -1,0 +1,180 @@
+// Command-line processing.
+#include "driver/command_line.h"
+
+#include "driver/assembler.h"
+#include "driver/banner.h"
+#include "driver/fatal.h"
+#include "driver/paths.h"
+#include "listing/format.h"
+
+namespace {
+
+constexpr size_t RESPONSE_WORD = 255;  // longer words are split into pieces of this size
+constexpr int MAX_POSITIONAL = 6;
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The second group of letters, after "--": case matters here.
+void read_double_dash_letters(Options& o, const std::string& arg, size_t from) {
+  for (size_t i = from; i < arg.size(); ++i) {
+    switch (arg[i]) {
+      case 'f':
+      case 'F': o.error_file_enabled = true; break;
+      case 'd': o.debug_mode = true; break;
+      case 's': o.no_page_headers = true; break;
+      case 't': o.tester_enabled = true; break;
+      default: break;
+    }
+  }
+}
+
+// One argument that begins with "-". Returns false when -? ends the run.
+bool read_option_group(Assembler& as, const std::string& arg) {
+  Options& o = as.options;
+  for (size_t i = 1; i < arg.size(); ++i) {
+    std::string rest = arg.substr(i + 1);
+    switch (lower(arg[i])) {
+      case 'a': o.absolute_mode = o.listing_enabled = true; break;
+      case 'b': o.single_page_header = true; break;
+      case 'c': o.case_sensitive = false; break;
+      case 'd':
+        if (rest.empty()) return true;
+        if (o.predefines.size() >= MAX_PREDEFINES) {
+          as.say("\nToo many -d options (32 max)\n");
+        } else {
+          o.predefines.push_back(rest);
+        }
+        return true;
+      case 'g': o.cg_push_restricted = false; break;
+      case 'i':
+        if (rest.empty()) return true;
+        if (o.include_dirs.size() >= MAX_INCLUDE_DIRS) {
+          as.say("\nToo many -i options (32 max)\n");
+        } else {
+          o.include_dirs.push_back(rest);
+        }
+        return true;
+      case 'l': o.listing_enabled = true; break;
+      case 'q': o.quiet = true; break;
+      case 's': o.coff_local_symbols = true; break;
+      case 't': o.temp_macro_name = rest; return true;
+      case 'x': o.cross_reference = o.listing_enabled = true; break;
+      case 'z': o.rom_image = true; break;
+      case '?': return false;
+      case '-': read_double_dash_letters(o, arg, i + 1); return true;
+      default: break;  // "v" and unknown letters change nothing
+    }
+  }
+  return true;
+}
+
+void set_positional(Options& o, int index, const std::string& name) {
+  switch (index) {
+    case 0: o.source_name = name; break;
+    case 1:
+      o.object_name = name;
+      o.error_name = name;
+      break;
+    case 2:
+      o.listing_name = name;
+      o.listing_enabled = true;
+      break;
+    case 3:
+      o.rom_name = name;
+      o.rom_image = true;
+      break;
+    case 4:
+      o.tester_name = name;
+      o.tester_enabled = true;
+      break;
+    case 5: o.error_name = name; break;
+    default: break;
+  }
+}
+
+// Names not given come from the source name without its extension.
+void derive_names(Options& o, int given) {
+  std::string stem = o.source_name;
+  strip_extension(stem);
+  if (given <= 1) o.object_name = o.error_name = stem;
+  if (given <= 2) o.listing_name = stem;
+  if (given <= 3) o.rom_name = stem;
+  if (given <= 4) o.tester_name = stem;
+  set_extension(o.source_name, "asm", false);
+  set_extension(o.object_name, "obj", false);
+  set_extension(o.listing_name, "lst", false);
+  set_extension(o.tester_name, "tst", false);
+  set_extension(o.rom_name, "txt", false);
+  set_extension(o.error_name, "err", true);
+}
+
+}  // namespace
+
+std::vector<std::string> expand_response_file(Assembler& as, const std::vector<std::string>& args) {
+  if (args.size() < 3 || args[1] != "--a") return args;
+  std::optional<std::string> text = as.host.read_file(args[2]);
+  if (!text) throw FatalError{strprintf("\n>> cannot open response file : %s\n", args[2].c_str())};
+  std::vector<std::string> out{args[0]};
+  size_t i = 0;
+  while (i < text->size()) {
+    while (i < text->size() && is_space((*text)[i])) ++i;
+    size_t start = i;
+    while (i < text->size() && !is_space((*text)[i]) && i - start < RESPONSE_WORD) ++i;
+    if (i > start) out.push_back(text->substr(start, i - start));
+  }
+  return out;
+}
+
+void print_banner(Assembler& as) {
+  as.say(strprintf("%s%s\n%s\n", BANNER_TITLE, BANNER_VERSION, BANNER_NOTICE));
+  if (as.options.debug_mode) as.say(BANNER_CORE);
+}
+
+std::optional<int> read_command_line(Assembler& as, const std::vector<std::string>& args) {
+  Options& o = as.options;
+  o.include_dirs.assign(1, std::string());  // entry 0: the source directory, set below
+  int positional = 0;
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (!arg.empty() && arg[0] == '-') {
+      if (!read_option_group(as, arg)) return 0;
+    } else {
+      set_positional(o, positional++, arg);
+    }
+  }
+  print_banner(as);
+  if (positional > MAX_POSITIONAL) {
+    as.say("\n>>>ERROR - Garbage on command line");
+    return 1;
+  }
+  if (positional == 0) {
+    as.say("\n   Source file [.asm]: ");
+    as.host.console_flush();
+    o.source_name = as.host.read_console_line().value_or("");
+  }
+  derive_names(o, positional);
+  if (has_directory(o.source_name)) o.include_dirs[0] = split_path(o.source_name).dir;
+  return std::nullopt;
+}
+
+void add_a_dir_entries(Assembler& as, const std::string& text) {
+  std::vector<std::string>& dirs = as.options.include_dirs;
+  size_t i = 0;
+  while (dirs.size() < MAX_INCLUDE_DIRS) {
+    while (i < text.size() && is_space(text[i])) ++i;
+    if (i >= text.size()) return;
+    size_t sep = text.find(';', i);
+    if (sep == std::string::npos) sep = text.find(' ', i);
+    if (sep == std::string::npos) {
+      dirs.push_back(text.substr(i));
+      return;
+    }
+    std::string entry = text.substr(i, sep - i);
+    size_t blank = entry.find(' ');
+    if (blank != std::string::npos) entry.erase(blank);
+    if (!entry.empty()) dirs.push_back(entry);
+    i = sep + 1;
+  }
+}

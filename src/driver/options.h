@@ -1,0 +1,32 @@
+// Run options and file names, set by the command line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+constexpr size_t MAX_INCLUDE_DIRS = 80;
+constexpr size_t MAX_PREDEFINES = 32;
+
+struct Options {
+  bool quiet = false;
+  bool listing_enabled = false;
+  bool absolute_mode = false;
+  bool cross_reference = false;
+  bool coff_local_symbols = false;
+  bool case_sensitive = true;
+  bool cg_push_restricted = true;
+  bool single_page_header = false;
+  bool no_page_headers = false;
+  bool rom_image = false;
+  bool tester_enabled = false;
+  bool error_file_enabled = false;
+  bool debug_mode = false;
+
+  std::string source_name, object_name, listing_name, rom_name, tester_name, error_name;
+  std::string temp_macro_name;  ///< empty unless -t gives one
+
+  /// Entry 0 is the directory of the file being read; then -i, then A_DIR.
+  std::vector<std::string> include_dirs;
+  std::vector<std::string> predefines;  ///< "name", "name=value" or "name:value"
+};

@@ -1,0 +1,126 @@
+// Host backed by the operating system: stdio streams and POSIX calls.
+#include "driver/real_host.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <iostream>
+#include <vector>
+
+namespace {
+
+class StdioFile : public HostFile {
+ public:
+  explicit StdioFile(FILE* f) : file_(f) {}
+  ~StdioFile() override {
+    if (file_) std::fclose(file_);
+  }
+  bool write(std::string_view data) override {
+    if (!file_) return false;
+    return std::fwrite(data.data(), 1, data.size(), file_) == data.size();
+  }
+  size_t read(char* out, size_t size) override {
+    if (!file_) return 0;
+    return std::fread(out, 1, size, file_);
+  }
+  bool seek(uint64_t position) override {
+    return file_ && fseeko(file_, static_cast<off_t>(position), SEEK_SET) == 0;
+  }
+  bool seek_end() override { return file_ && fseeko(file_, 0, SEEK_END) == 0; }
+  std::optional<uint64_t> tell() override {
+    if (!file_) return std::nullopt;
+    off_t pos = ftello(file_);
+    if (pos < 0) return std::nullopt;
+    return static_cast<uint64_t>(pos);
+  }
+  bool truncate() override {
+    if (!file_ || std::fflush(file_) != 0) return false;
+    if (ftruncate(fileno(file_), 0) != 0) return false;
+    return fseeko(file_, 0, SEEK_SET) == 0;
+  }
+  bool close() override {
+    if (!file_) return false;
+    bool ok = !std::ferror(file_);
+    ok = std::fclose(file_) == 0 && ok;
+    file_ = nullptr;
+    return ok;
+  }
+
+ private:
+  FILE* file_;
+};
+
+}  // namespace
+
+std::optional<std::string> RealHost::read_file(const std::string& name) {
+  FILE* f = std::fopen(name.c_str(), "rb");
+  if (!f) return std::nullopt;
+  struct stat st;
+  if (fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+    std::fclose(f);
+    return std::nullopt;
+  }
+  std::string data;
+  std::vector<char> chunk(1 << 16);
+  size_t n;
+  while ((n = std::fread(chunk.data(), 1, chunk.size(), f)) > 0) data.append(chunk.data(), n);
+  bool failed = std::ferror(f);
+  std::fclose(f);
+  if (failed) return std::nullopt;
+  return data;
+}
+
+std::unique_ptr<HostFile> RealHost::create_file(const std::string& name) {
+  FILE* f = std::fopen(name.c_str(), "wb+");
+  if (!f) return nullptr;
+  return std::make_unique<StdioFile>(f);
+}
+
+std::unique_ptr<HostFile> RealHost::create_unique_file(const std::string& name_template,
+                                                       std::string& name) {
+  std::vector<char> buffer(name_template.begin(), name_template.end());
+  buffer.push_back('\0');
+  int fd = mkstemp(buffer.data());  // O_EXCL: never reuses an existing file
+  if (fd < 0) return nullptr;
+  FILE* f = fdopen(fd, "wb+");
+  if (!f) {
+    ::close(fd);
+    unlink(buffer.data());
+    return nullptr;
+  }
+  name = buffer.data();
+  return std::make_unique<StdioFile>(f);
+}
+
+bool RealHost::remove_file(const std::string& name) { return std::remove(name.c_str()) == 0; }
+
+void RealHost::console_write(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+
+void RealHost::console_flush() { std::fflush(stdout); }
+
+std::optional<std::string> RealHost::read_console_line() {
+  std::string line;
+  if (!std::getline(std::cin, line)) {
+    if (line.empty()) return std::nullopt;
+  }
+  return line;
+}
+
+std::optional<std::string> RealHost::get_env(const std::string& name) {
+  const char* value = std::getenv(name.c_str());
+  if (!value) return std::nullopt;
+  return std::string(value);
+}
+
+int64_t RealHost::now() { return static_cast<int64_t>(std::time(nullptr)); }
+
+std::tm RealHost::local_time(int64_t seconds) {
+  std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm result{};
+  localtime_r(&t, &result);
+  return result;
+}

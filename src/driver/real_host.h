@@ -1,0 +1,19 @@
+// Host backed by the operating system.
+#pragma once
+
+#include "driver/host.h"
+
+class RealHost : public Host {
+ public:
+  std::optional<std::string> read_file(const std::string& name) override;
+  std::unique_ptr<HostFile> create_file(const std::string& name) override;
+  std::unique_ptr<HostFile> create_unique_file(const std::string& name_template,
+                                               std::string& name) override;
+  bool remove_file(const std::string& name) override;
+  void console_write(std::string_view text) override;
+  void console_flush() override;
+  std::optional<std::string> read_console_line() override;
+  std::optional<std::string> get_env(const std::string& name) override;
+  int64_t now() override;
+  std::tm local_time(int64_t seconds) override;
+};

@@ -1,0 +1,113 @@
+// The run driver: start-up, the run's files, the passes and the end of the run.
+#include "driver/run.h"
+
+#include <new>
+
+#include "driver/assembler.h"
+#include "driver/command_line.h"
+#include "driver/directives.h"
+#include "driver/fatal.h"
+#include "driver/passes.h"
+#include "listing/format.h"
+
+namespace {
+
+std::string time_text(Host& host, int64_t seconds) {
+  static constexpr const char* days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static constexpr const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  std::tm t = host.local_time(seconds);
+  return strprintf("%s %s %02d %02d:%02d:%02d %4d\n", days[(t.tm_wday % 7 + 7) % 7], months[(t.tm_mon % 12 + 12) % 12],
+                   t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, t.tm_year + 1900);
+}
+
+void open_run_files(Assembler& as) {
+  Options& o = as.options;
+  if (o.error_file_enabled) {
+    as.files.error_stream = as.host.create_file(o.error_name);
+    if (!as.files.error_stream) {
+      throw FatalError{strprintf("\n>> cannot open output file : %s\n", o.error_name.c_str())};
+    }
+  }
+  std::optional<std::string> source = as.host.read_file(o.source_name);
+  if (!source) {
+    std::string text = strprintf("\n>> cannot open source file : %s\n", o.source_name.c_str());
+    if (as.files.error_stream) as.files.error_stream->write(text);
+    throw FatalError{text};
+  }
+  as.source.main_stream = std::make_unique<InputStream>(std::move(*source));
+  as.source.input_stream = as.source.main_stream.get();
+  if (o.listing_enabled) {
+    as.files.listing_stream = as.host.create_file(o.listing_name);
+    if (!as.files.listing_stream) {
+      as.say(strprintf("\n>> cannot open listing file : %s\n", o.listing_name.c_str()));
+      o.listing_enabled = false;
+    }
+  }
+  if (o.tester_enabled) {
+    as.files.tester_stream = as.host.create_file(o.tester_name);
+    if (!as.files.tester_stream) {
+      as.say(strprintf("\n>> cannot open tester file : %s\n", o.tester_name.c_str()));
+      o.tester_enabled = false;
+    }
+  }
+}
+
+// Whatever the outcome, no temporary file is left behind (the macro file
+// stays only when asked for with --d) and every output is closed.
+void release_run_files(Assembler& as) {
+  if (!as.options.debug_mode) remove_temp_macro_file(as);
+  for (auto* f : {&as.files.listing_stream, &as.files.tester_stream, &as.files.error_stream}) {
+    if (*f) {
+      (*f)->close();
+      f->reset();
+    }
+  }
+}
+
+int assemble(Assembler& as, const std::vector<std::string>& raw_args) {
+  std::vector<std::string> args = expand_response_file(as, raw_args);
+  build_name_tables(as);
+  as.pass.run_time = as.host.now();
+  as.pass.run_time_text = time_text(as.host, as.pass.run_time);
+  if (std::optional<int> status = read_command_line(as, args)) return *status;
+  open_run_files(as);
+  if (std::optional<std::string> a_dir = as.host.get_env("A_DIR")) add_a_dir_entries(as, *a_dir);
+
+  run_passes(as);
+  if (as.pass.run_failed) {
+    as.say(strprintf("\n\n Assembler run failed for %s !", as.options.source_name.c_str()));
+    return 1;
+  }
+  as.say(strprintf("\n\n Assembler run completed for %s !", as.options.source_name.c_str()));
+  return 0;
+}
+
+}  // namespace
+
+void build_name_tables(Assembler& as) {
+  as.symbols.symbol_table.clear();
+  as.symbols.operation_table.clear();
+  enter_directives(as.symbols);
+}
+
+int run_assembler(Assembler& as, const std::vector<std::string>& args) {
+  int status;
+  try {
+    status = assemble(as, args);
+  } catch (const FatalError& e) {
+    if (!as.options.quiet || e.ignores_quiet) as.host.console_write(e.text);
+    status = 1;
+  } catch (const std::bad_alloc&) {
+    as.say(">> Out of memory, Aborting\n");
+    status = 1;
+  }
+  release_run_files(as);
+  as.host.console_flush();
+  return status;
+}
+
+int run_assembler(const std::vector<std::string>& args, Host& host) {
+  Assembler as(host);
+  return run_assembler(as, args);
+}

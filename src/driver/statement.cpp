@@ -1,0 +1,218 @@
+// The statement processor.
+#include "driver/statement.h"
+
+#include "driver/assembler.h"
+#include "driver/directives.h"
+#include "listing/format.h"
+
+namespace {
+
+// label field -> [identifier | "$" digit] [":"] | "||" | anything else ("ILLEGAL LABEL")
+void read_label_field(Assembler& as) {
+  ScanState& s = as.scan;
+  StatementState& st = as.stmt;
+  s.operation_field_mode = true;
+  next_token(as);
+  bool column1 = s.token_at_column1;
+  if (column1 && (s.token_kind == TOK_IDENT || s.token_kind == TOK_LOCAL)) {
+    (s.token_kind == TOK_IDENT ? st.has_label : st.has_local_label) = true;
+    st.label_name = s.token_text;
+    if (s.current_char == ':' && s.char_class == CLASS_OTHER) next_char(as);
+    next_token(as);
+  } else if (s.token_kind == TOK_PARALLEL) {
+    s.operation_field_mode = false;
+    next_token(as);
+  } else if (column1 && s.token_kind != TOK_END) {
+    report_message(as, MSG_ILLEGAL_LABEL);
+    s.operation_field_mode = false;
+    next_token(as);
+  }
+  s.operation_field_mode = false;
+}
+
+void run_directive(Assembler& as, Operation* op) {
+  const DirectiveEntry& entry = directive_table()[op->directive];
+  DirectiveHandler handler = as.pass.pass_one ? entry.pass1 : entry.pass2;
+  if (as.stmt.has_local_label) report_message(as, MSG_ILLEGAL_USE_OF_LOCAL_LABEL);
+  if (handler) {
+    handler(as);
+  } else {
+    report_message(as, MSG_INVALID_OPCODE);
+  }
+  if (as.stmt.has_label) define_statement_label(as);
+}
+
+void dispatch_operation(Assembler& as) {
+  ScanState& s = as.scan;
+  if (s.token_kind == TOK_END) {
+    if (as.stmt.has_label || as.stmt.has_local_label) {
+      define_statement_label(as);
+      as.stmt.listing_form = FORM_ADDRESS;
+    }
+    return;
+  }
+  if (s.token_kind != TOK_IDENT) {
+    report_message(as, MSG_INVALID_OPCODE);
+    return;
+  }
+  Operation* op = find_operation(as.symbols, s.token_text);
+  as.stmt.current_operation = op;
+  if (!op) {
+    report_message(as, MSG_INVALID_OPCODE);
+    return;
+  }
+  switch (op->entry_kind) {
+    case ENTRY_DIRECTIVE: run_directive(as, op); break;
+    case ENTRY_INSTRUCTION:
+      // Instructions are encoded by the target subsystem; until it is
+      // built, an instruction name is an unknown operation.
+      report_message(as, MSG_INVALID_OPCODE);
+      break;
+    case ENTRY_MACRO:
+    case ENTRY_LIBRARY_MACRO:
+      if (as.stmt.has_label) define_statement_label(as);
+      if (as.stmt.has_local_label) report_message(as, MSG_ILLEGAL_USE_OF_LOCAL_LABEL);
+      break;
+    default: break;
+  }
+}
+
+void finish_statement(Assembler& as) {
+  if (as.pass.pass_one) {
+    as.sections.location_counter += as.sections.statement_size;
+    as.diag.pending = false;
+    return;
+  }
+  if ((as.source.list_source || as.listing.list_all) && as.stmt.listing_due) {
+    print_listing_line(as, true, as.stmt.listing_form);
+  }
+  if (as.diag.pending) flush_message(as);
+}
+
+}  // namespace
+
+void process_statement(Assembler& as) {
+  StatementState& st = as.stmt;
+  if (as.pass.pass_one) as.sections.statement_size = 0;
+  st.has_label = false;
+  st.has_local_label = false;
+  st.label_name.clear();
+  st.current_operation = nullptr;
+  next_char(as);
+  if (as.scan.current_char != '*' && as.scan.char_class != CLASS_END) {
+    read_label_field(as);
+    as.sections.statement_address = as.sections.location_counter;
+    st.listing_marker = ' ';
+    dispatch_operation(as);
+    if (!as.pass.pass_one) {
+      next_token(as);
+      if (as.scan.token_kind != TOK_END) report_message(as, MSG_W_TRAILING_OPERAND_S);
+    }
+  }
+  finish_statement(as);
+}
+
+void define_statement_label(Assembler& as) {
+  StatementState& st = as.stmt;
+  if (st.has_local_label) {
+    // Local labels belong to the local-label blocks, which are not built yet.
+    st.has_local_label = false;
+    return;
+  }
+  Symbol* s = find_symbol(as, LOOKUP_DEFINE, st.label_name);
+  st.has_label = false;
+  uint32_t lc = as.sections.location_counter;
+  Section* section = as.sections.current_section;
+  if (as.pass.pass_one) {
+    if (!s) {
+      s = new_symbol(as, st.label_name);
+      s->state = SYM_DEFINED;
+      s->width = 16;
+      insert_symbol(as, s);
+    } else if ((s->state & ~SYM_EXTERNAL) == SYM_REFERENCED) {
+      s->state = static_cast<uint8_t>((s->state & SYM_EXTERNAL) | SYM_DEFINED);
+    } else {
+      return;  // the first definition stands; pass 2 reports the conflict
+    }
+    s->value = lc;
+    s->negative = false;
+    s->section = section;
+    s->flags |= F_DEFINED_THIS_PASS;
+    return;
+  }
+  if (!(s->state & SYM_DEFINED)) {
+    report_message(as, MSG_SYMBOL_USED_IN_BOTH_REF_AND_DEF);
+    return;
+  }
+  if (s->flags & F_DEFINED_THIS_PASS) {
+    report_message(as, MSG_DUPLICATE_DEFINITION);
+    return;
+  }
+  if (s->value != lc || s->section != section) {
+    if (as.options.debug_mode) {
+      as.say(strprintf("pass conflict, p1=%ld, p2=%ld\n", static_cast<long>(s->value), static_cast<long>(lc)));
+    }
+    report_message(as, MSG_PASS1_PASS2_OPERAND_CONFLICT);
+  }
+  s->flags |= F_DEFINED_THIS_PASS;
+}
+
+namespace {
+
+// Applies one .OPTION letter; false for a letter the directive does not know.
+bool apply_option_letter(Assembler& as, char letter) {
+  ListingState& l = as.listing;
+  switch (letter) {
+    case 'A': l.list_all = true; return true;
+    case 'B': l.byte_one_line = true; return true;
+    case 'D':
+    case 'H':
+    case 'W': l.word_one_line = true; return true;
+    case 'L': l.long_one_line = true; return true;
+    case 'M': l.hide_macro_lines = true; return true;
+    case 'T': l.string_one_line = true; return true;
+    case 'N':
+      as.source.list_source = false;
+      as.stmt.listing_due = false;
+      return true;
+    case 'X': as.options.cross_reference = true; return true;
+    case 'F':
+      l.byte_one_line = l.word_one_line = l.long_one_line = l.hide_macro_lines = l.string_one_line = false;
+      return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+void directive_option(Assembler& as) {
+  ScanState& s = as.scan;
+  next_token(as);
+  for (;;) {
+    if (s.token_kind != TOK_IDENT || s.token_text.size() != 1) {
+      report_message(as, MSG_INVALID_OPTION);
+      return;
+    }
+    char letter = s.token_text[0];
+    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+    if (!apply_option_letter(as, letter)) report_message(as, MSG_INVALID_OPTION);
+    next_token(as);
+    if (s.token_kind == TOK_END) return;
+    if (s.token_kind != TOK_COMMA) report_message(as, MSG_W_TRAILING_OPERAND_S);
+    next_token(as);
+  }
+}
+
+void directive_end_pass1(Assembler& as) {
+  as.pass.end_seen = true;
+  close_copy_files(as);
+}
+
+void directive_end_pass2(Assembler& as) {
+  as.pass.end_seen = true;
+  next_token(as);
+  if (as.scan.token_kind != TOK_END) {
+    report_message(as, MSG_W_TRAILING_OPERAND_S);
+    as.stmt.listing_due = true;
+  }
+}

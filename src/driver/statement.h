@@ -1,0 +1,13 @@
+// One statement: label field, operation dispatch, trailing operands; the
+// label definition rules of the two passes; .END and .OPTION.
+#pragma once
+
+struct Assembler;
+
+void process_statement(Assembler& as);
+/// Defines the pending statement label at the location counter.
+void define_statement_label(Assembler& as);
+
+void directive_option(Assembler& as);
+void directive_end_pass1(Assembler& as);
+void directive_end_pass2(Assembler& as);

@@ -1,0 +1,115 @@
+// Diagnostics: the pending message of a statement and its printing, and the
+// user-message directives .EMSG, .WMSG and .MMSG.
+#include "listing/diagnostics.h"
+
+#include "driver/assembler.h"
+#include "listing/format.h"
+
+namespace {
+
+bool is_error(uint16_t code) { return (code >> 8) != 0; }
+
+void write_error_file(Assembler& as, std::string_view text) {
+  if (as.options.error_file_enabled && as.files.error_stream) as.files.error_stream->write(text);
+}
+
+std::string located(const Assembler& as, std::string_view text) {
+  return strprintf("\"%s\", line %u:  %.*s\n", as.source.current_file_name.c_str(), as.source.current_line,
+                   static_cast<int>(text.size()), text.data());
+}
+
+// The "LAST ERROR AT" chain: each message in the listing names the one before.
+void write_last_error_line(Assembler& as) {
+  if (!as.files.listing_stream || as.diag.last_error_line == 0) return;
+  listing_check_page(as);
+  listing_write(as, strprintf("LAST ERROR AT %c%u\n", as.diag.last_error_letter, as.diag.last_error_line));
+}
+
+void set_last_error(Assembler& as) {
+  as.diag.last_error_letter = as.source.current_file_letter;
+  as.diag.last_error_line = as.source.current_line;
+}
+
+}  // namespace
+
+void report_message(Assembler& as, uint16_t code) {
+  if (as.pass.pass_one) return;
+  if (as.diag.pending && (is_error(as.diag.pending_code) || !is_error(code))) return;
+  as.diag.pending_code = code;
+  as.diag.pending = true;
+}
+
+void flush_message(Assembler& as) {
+  if (as.pass.pass_one) {
+    as.diag.pending = false;
+    return;
+  }
+  as.say(as.source.line_buffer);
+  write_error_file(as, as.source.line_buffer);
+  if (as.diag.pending) {
+    if (is_error(as.diag.pending_code)) {
+      ++as.diag.error_count;
+    } else {
+      ++as.diag.warning_count;
+    }
+    std::string_view text = message_text(as.diag.pending_code);
+    if (as.files.listing_stream) {
+      listing_check_page(as);
+      listing_write(as, strprintf(" *********  %.*s\n", static_cast<int>(text.size()), text.data()));
+    }
+    std::string line = located(as, text);
+    as.say(line);
+    write_error_file(as, line);
+    as.diag.pending = false;
+  }
+  write_last_error_line(as);
+  set_last_error(as);
+  as.say("\n");
+}
+
+namespace {
+
+struct UserMessage {
+  const char* listing_format;
+  const char* console_format;
+  bool counts_error;
+  bool counts_warning;
+  bool chains;  ///< takes part in the LAST ERROR AT chain
+};
+
+// By directive number 73, 74, 75.
+constexpr UserMessage user_messages[] = {
+    {" ********* USER ERROR  -  %s\n", "\"%s\" line %u: ** USER ERROR **\n  %s\n\n", true, false, true},
+    {" ********* USER WARNING  -  %s\n", "\"%s\" line %u: ** USER WARNING **\n  %s\n\n", false, true, true},
+    {" ********* USER MESSAGE  -  %s\n", "\"%s\" line %u: ** USER MESSAGE **\n  %s\n\n", false, false, false},
+};
+
+}  // namespace
+
+void directive_emsg(Assembler& as) {
+  int which = as.stmt.current_operation->directive - 73;
+  const UserMessage& um = user_messages[which];
+  next_token(as);
+  std::string text = " ";
+  if (as.scan.token_kind == TOK_STRING) {
+    text = as.scan.token_string;
+    next_token(as);
+  } else {
+    report_message(as, MSG_STRING_REQUIRED);
+  }
+  if (as.files.listing_stream && as.stmt.listing_due) {
+    bool list_line = which == 1 ? (as.source.list_source || as.listing.list_all)
+                                : ((as.source.list_source && as.listing.directive_listing) || as.listing.list_all);
+    if (list_line) print_listing_line(as, true, as.stmt.listing_form);
+    listing_check_page(as);
+    listing_write(as, strprintf(um.listing_format, text.c_str()));
+    if (um.chains) {
+      write_last_error_line(as);
+      set_last_error(as);
+    }
+    as.stmt.listing_due = false;
+  }
+  as.say(strprintf(um.console_format, as.source.current_file_name.c_str(), as.source.current_line, text.c_str()));
+  if (um.counts_error) ++as.diag.error_count;
+  if (um.counts_warning) ++as.diag.warning_count;
+}

@@ -1,0 +1,27 @@
+// Reporting diagnostics: one pending message per statement, printed after
+// the statement's listing line to the listing, the console and the error
+// file; the error and warning counts.
+#pragma once
+
+#include <cstdint>
+
+#include "listing/messages.h"
+
+struct Assembler;
+
+struct Diagnostics {
+  bool pending = false;
+  uint16_t pending_code = 0;
+  int error_count = 0;
+  int warning_count = 0;
+  char last_error_letter = ' ';
+  uint32_t last_error_line = 0;  ///< 0: no message printed yet
+};
+
+/// Records a message for the current statement (pass 2 only): the first
+/// error wins, an error displaces a pending warning.
+void report_message(Assembler& as, uint16_t code);
+/// Prints the pending message after the statement's listing line.
+void flush_message(Assembler& as);
+
+void directive_emsg(Assembler& as);

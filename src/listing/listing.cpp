@@ -1,0 +1,106 @@
+// The listing file: page headers, the layout of a listing line, tabs.
+#include "listing/listing.h"
+
+#include "driver/assembler.h"
+#include "driver/banner.h"
+#include "listing/format.h"
+
+void listing_write(Assembler& as, std::string_view text) {
+  if (as.files.listing_stream) as.files.listing_stream->write(text);
+}
+
+void listing_check_page(Assembler& as) {
+  if (as.listing.lines_on_page >= as.listing.page_length) new_page(as);
+  ++as.listing.lines_on_page;
+}
+
+void new_page(Assembler& as) {
+  if (!as.files.listing_stream || as.options.no_page_headers) return;
+  if (as.options.single_page_header && as.listing.page_number > 0) return;
+  ++as.listing.page_number;
+  if (as.listing.page_number > 1) listing_write(as, "\f");
+  listing_write(as, strprintf("%s%s%30s", BANNER_TITLE, BANNER_VERSION, as.pass.run_time_text.c_str()));
+  listing_write(as, strprintf(" %s\n", BANNER_NOTICE));
+  const std::string& heading = as.listing.title.empty() ? as.options.source_name : as.listing.title;
+  listing_write(as, strprintf("%-68s PAGE %4d\n\n", heading.c_str(), as.listing.page_number));
+  as.listing.lines_on_page = 5;
+}
+
+std::string expand_tabs(const Assembler& as, int width, std::string_view text) {
+  constexpr size_t WORK = 200;
+  std::string out;
+  out.reserve(WORK + 1);
+  int tab = as.listing.tab_size;
+  for (char c : text) {
+    if (out.size() >= static_cast<size_t>(width) || out.size() >= WORK) break;
+    if (c == '\t' && tab > 0) {
+      do {
+        out.push_back(' ');
+      } while (out.size() % static_cast<size_t>(tab) != 0 && out.size() < static_cast<size_t>(width) &&
+               out.size() < WORK);
+    } else if (c == '\f' && tab > 0) {
+      out.push_back(' ');
+    } else {
+      out.push_back(c);
+    }
+  }
+  if (out.empty() || out.back() != '\n') out.push_back('\n');
+  return out;
+}
+
+namespace {
+
+bool expansion_in_progress(const Assembler& as) { return as.macro.macro_depth != -1 || as.cond.loop_depth != -1; }
+
+char expansion_marker(const Assembler& as) {
+  int levels = (as.macro.macro_depth + 1) + (as.cond.loop_depth + 1);
+  return levels > 9 ? '+' : static_cast<char>('0' + levels);
+}
+
+std::string object_field(const Assembler& as) {
+  std::string field(1, as.stmt.listing_marker);
+  uint32_t address = as.sections.statement_address;
+  for (int slot = 0; slot < 4; ++slot, address += 2) {
+    if (address >= as.sections.location_counter) {
+      field += "    ";
+    } else {
+      field += strprintf("%02x%02x", section_byte(as, address + 1), section_byte(as, address));
+    }
+  }
+  return field;
+}
+
+}  // namespace
+
+void print_listing_line(Assembler& as, bool with_source, int form) {
+  if (!as.files.listing_stream) return;
+  bool expansion = expansion_in_progress(as);
+  if (expansion && !((as.listing.macro_listing && !as.listing.hide_macro_lines) || as.listing.list_all)) return;
+  listing_check_page(as);
+  std::string line;
+  if (!with_source) {
+    line = "         ";
+  } else if (expansion) {
+    line = strprintf("%c%c       ", expansion_marker(as), as.source.current_file_letter);
+  } else {
+    line = strprintf(" %c %6u", as.source.current_file_letter, as.source.current_line);
+  }
+  if (form == FORM_ADDRESS || form == FORM_CODE) {
+    line += strprintf(" %04x", static_cast<unsigned>(as.sections.statement_address & 0xFFFF));
+  } else {
+    line += "     ";
+  }
+  if (form == FORM_PLAIN || form == FORM_ADDRESS) {
+    line += std::string(20, ' ');
+  } else if (form == FORM_CODE || form == FORM_VALUE) {
+    line += "  ";
+    line += object_field(as);
+    line += " ";
+  }
+  if (!with_source) {
+    line += "\n";
+  } else {
+    line += expand_tabs(as, as.listing.text_width, as.source.line_buffer);
+  }
+  listing_write(as, line);
+}

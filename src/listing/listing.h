@@ -1,0 +1,47 @@
+// The paged listing file: page headers, listing lines and tab expansion.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+struct Assembler;
+
+enum ListingForm : uint8_t {
+  FORM_PLAIN = 1,    ///< no address, no code
+  FORM_ADDRESS = 2,  ///< address only (labels, section directives)
+  FORM_CODE = 4,     ///< address and the words emitted
+  FORM_VALUE = 32,   ///< a value without an address
+};
+
+struct ListingState {
+  int page_length = 60;
+  int text_width = 98;
+  int tab_size = 8;
+  int page_number = 0;
+  int lines_on_page = 0x8000;
+  std::string title;
+  int list_counter = 1;
+  bool macro_listing = true;
+  bool false_cond_listing = true;
+  bool subst_listing = false;
+  bool directive_listing = true;
+
+  // .OPTION flags
+  bool list_all = false;
+  bool byte_one_line = false;
+  bool word_one_line = false;
+  bool long_one_line = false;
+  bool hide_macro_lines = false;
+  bool string_one_line = false;
+};
+
+/// Writes to the listing when one is open.
+void listing_write(Assembler& as, std::string_view text);
+/// Starts a new page when the current one is full; counts one line.
+void listing_check_page(Assembler& as);
+void new_page(Assembler& as);
+/// Prints the current statement's listing line (with_source = 0: a
+/// continuation line).
+void print_listing_line(Assembler& as, bool with_source, int form);
+std::string expand_tabs(const Assembler& as, int width, std::string_view text);

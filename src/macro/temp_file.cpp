@@ -1,0 +1,40 @@
+// The temporary macro file. Its name comes from -t, or is made unique by
+// creating the file exclusively from the template "mcXXXXXX".
+#include "macro/temp_file.h"
+
+#include "driver/assembler.h"
+#include "driver/fatal.h"
+
+void open_temp_macro_file(Assembler& as) {
+  MacroState& m = as.macro;
+  m.temp_contents.clear();
+  if (m.temp_file) {
+    // Pass 2 starts from an empty file; the file is ours, so emptying it in
+    // place is the same as deleting and recreating it.
+    if (!m.temp_file->truncate()) {
+      fatal_io_error("unable to open temp macro library : " + as.options.temp_macro_name);
+    }
+    return;
+  }
+  if (as.options.temp_macro_name.empty()) {
+    std::string name;
+    m.temp_file = as.host.create_unique_file("mcXXXXXX", name);
+    if (m.temp_file) as.options.temp_macro_name = name;
+  } else {
+    m.temp_file = as.host.create_file(as.options.temp_macro_name);
+  }
+  if (!m.temp_file) fatal_io_error("unable to open temp macro library : " + as.options.temp_macro_name);
+  m.temp_created = true;
+}
+
+void remove_temp_macro_file(Assembler& as) {
+  MacroState& m = as.macro;
+  if (m.temp_file) {
+    m.temp_file->close();
+    m.temp_file.reset();
+  }
+  if (m.temp_created) {
+    as.host.remove_file(as.options.temp_macro_name);
+    m.temp_created = false;
+  }
+}

@@ -1,0 +1,12 @@
+// The program's entry: argv to the run driver, its status to the shell.
+#include <string>
+#include <vector>
+
+#include "driver/real_host.h"
+#include "driver/run.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv, argv + argc);
+  RealHost host;
+  return run_assembler(args, host);
+}

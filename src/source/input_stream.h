@@ -1,0 +1,45 @@
+// A readable, positionable stream of source bytes. Files are read whole;
+// the stream only keeps a position in them, so rereading a loop body or a
+// macro body is a seek.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class InputStream {
+ public:
+  /// A stream over its own copy of a file's contents.
+  explicit InputStream(std::string contents)
+      : owned_(std::make_shared<std::string>(std::move(contents))), data_(owned_.get()) {}
+  /// A stream over text owned elsewhere that may grow while it is read.
+  explicit InputStream(const std::string* shared) : data_(shared) {}
+
+  static constexpr int END = -1;
+
+  /// Next character: CR LF and a lone CR read as one LF, Ctrl-Z is skipped.
+  int read_char() {
+    for (;;) {
+      if (pos_ >= data_->size()) return END;
+      unsigned char c = static_cast<unsigned char>((*data_)[pos_++]);
+      if (c == 26) continue;
+      if (c == '\r') {
+        if (pos_ < data_->size() && (*data_)[pos_] == '\n') ++pos_;
+        return '\n';
+      }
+      return c;
+    }
+  }
+  uint64_t tell() const { return pos_; }
+  bool seek(uint64_t position) {
+    if (position > data_->size()) return false;
+    pos_ = static_cast<size_t>(position);
+    return true;
+  }
+  bool at_end() const { return pos_ >= data_->size(); }
+
+ private:
+  std::shared_ptr<std::string> owned_;
+  const std::string* data_;
+  size_t pos_ = 0;
+};

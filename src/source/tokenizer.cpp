@@ -1,0 +1,439 @@
+// The tokenizer. It scans the current line one character at a time and
+// hands out one token at a time; numbers, strings and character constants
+// are converted here, real constants are only collected as text.
+#include "source/tokenizer.h"
+
+#include <array>
+
+#include "driver/assembler.h"
+
+namespace {
+
+constexpr std::array<uint8_t, 256> make_class_table() {
+  std::array<uint8_t, 256> t{};
+  for (auto& c : t) c = CLASS_OTHER;
+  for (int c : {' ', '\t', '\n', '\v', '\f', '\r'}) t[c] = CLASS_BLANK;
+  for (int c = 'A'; c <= 'Z'; ++c) t[c] = CLASS_IDENT;
+  for (int c = 'a'; c <= 'z'; ++c) t[c] = CLASS_IDENT;
+  t['_'] = CLASS_IDENT;
+  t['$'] = CLASS_IDENT;
+  for (int c = '0'; c <= '9'; ++c) t[c] = CLASS_DIGIT;
+  return t;
+}
+
+constexpr std::array<uint8_t, 256> class_table = make_class_table();
+
+bool at_text_end(const ScanState& s) { return s.scan_pos >= s.scan_last; }
+
+// Classifies the character at the scan position. `raw` leaves ";" an
+// ordinary character (inside quotes).
+void classify(ScanState& s, bool raw) {
+  if (at_text_end(s)) {
+    s.scan_pos = s.scan_last;
+    s.current_char = ' ';
+    s.char_class = CLASS_END;
+    return;
+  }
+  uint8_t c = static_cast<uint8_t>((*s.scan_text)[static_cast<size_t>(s.scan_pos)]);
+  if (c == ';' && !raw) {
+    s.scan_pos = s.scan_last;  // nothing after a comment start is read
+    s.current_char = ' ';
+    s.char_class = CLASS_END;
+    return;
+  }
+  s.current_char = c;
+  s.char_class = class_table[c];
+}
+
+void advance(ScanState& s, bool raw) {
+  if (!at_text_end(s)) ++s.scan_pos;
+  classify(s, raw);
+}
+
+bool is_hex_digit(uint8_t c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+uint8_t upper(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 'a' + 'A') : c; }
+
+int digit_value(char c) { return c <= '9' ? c - '0' : c - 'A' + 10; }
+
+// Appends identifier characters; the text keeps MAX_NAME of them, `read`
+// counts them all.
+void collect_name(Assembler& as, bool dot_continues, size_t& read) {
+  ScanState& s = as.scan;
+  for (;;) {
+    bool ident = s.char_class == CLASS_IDENT || s.char_class == CLASS_DIGIT;
+    if (!ident && s.current_char == '.' && dot_continues && s.char_class == CLASS_OTHER) ident = true;
+    if (!ident) return;
+    if (s.token_text.size() < MAX_NAME) s.token_text.push_back(static_cast<char>(s.current_char));
+    ++read;
+    next_char(as);
+  }
+}
+
+void scan_identifier(Assembler& as) {
+  ScanState& s = as.scan;
+  s.token_kind = TOK_IDENT;
+  s.token_text.clear();
+  size_t read = 0;
+  bool dot_continues = s.operation_field_mode && !s.token_at_column1;
+  collect_name(as, dot_continues, read);
+  if (s.current_char == '?' && s.char_class == CLASS_OTHER) {
+    next_char(as);
+    std::string suffix(1, '.');
+    suffix += std::to_string(as.macro.current_invocation);
+    for (char c : suffix) {
+      if (s.token_text.size() < MAX_NAME) s.token_text.push_back(c);
+      ++read;
+    }
+  }
+  if (read > MAX_NAME) report_message(as, MSG_W_SYMBOL_TRUNCATED);
+  if (s.token_text[0] == '$') {
+    if (s.token_text.size() == 1) {
+      s.token_kind = TOK_DOLLAR;
+    } else if (s.token_text.size() == 2 && s.token_text[1] >= '0' && s.token_text[1] <= '9') {
+      s.token_kind = TOK_LOCAL;
+    } else {
+      s.token_builtin = find_operation(as.symbols, s.token_text);
+      if (s.token_builtin && s.token_builtin->entry_kind == ENTRY_BUILTIN) s.token_kind = TOK_BUILTIN;
+    }
+  }
+}
+
+// An identifier that starts with ".": directive names and section names.
+void scan_dot_name(Assembler& as) {
+  ScanState& s = as.scan;
+  s.token_kind = TOK_IDENT;
+  s.token_text.assign(1, '.');
+  size_t read = 1;
+  next_char(as);
+  collect_name(as, s.operation_field_mode && !s.token_at_column1, read);
+  if (read > MAX_NAME) report_message(as, MSG_W_SYMBOL_TRUNCATED);
+}
+
+struct NumberBase {
+  int radix;
+  size_t max_digits;  ///< significant digits kept before the value is cut to 16 bits
+  uint16_t invalid_message;
+};
+
+// Converts `digits` (upper case) in the given base; reports bad digits.
+uint32_t convert_digits(Assembler& as, const std::string& digits, const NumberBase& base) {
+  uint32_t value = 0;
+  size_t significant = 0;
+  for (char c : digits) {
+    int d = digit_value(c);
+    if (d >= base.radix) {
+      report_message(as, base.invalid_message);
+      if (base.radix == 2) break;  // a bad binary digit ends the conversion
+    }
+    if (significant > 0 || d != 0) ++significant;
+    value = value * static_cast<uint32_t>(base.radix) + static_cast<uint32_t>(d);
+  }
+  if (significant > base.max_digits) {
+    report_message(as, MSG_VALUE_TRUNCATED);
+    value &= 0xFFFF;
+  }
+  return value;
+}
+
+void scan_real(Assembler& as, const std::string& leading) {
+  ScanState& s = as.scan;
+  s.token_kind = TOK_REAL;
+  for (char c : leading) {
+    if (c < '0' || c > '9') report_message(as, MSG_INVALID_FLOATING_POINT_CONSTANT);
+  }
+  s.token_real_text = leading + ".";
+  next_char(as);
+  auto append_digits = [&] {
+    while (s.char_class == CLASS_DIGIT) {
+      s.token_real_text.push_back(static_cast<char>(s.current_char));
+      next_char(as);
+    }
+  };
+  append_digits();
+  if (s.current_char == 'e' || s.current_char == 'E') {
+    s.token_real_text.push_back(static_cast<char>(s.current_char));
+    next_char(as);
+    if (s.char_class != CLASS_END) {
+      if (s.current_char != '+') s.token_real_text.push_back(static_cast<char>(s.current_char));
+      next_char(as);
+    }
+    append_digits();
+  }
+}
+
+void scan_number(Assembler& as) {
+  ScanState& s = as.scan;
+  std::string digits;
+  while (is_hex_digit(s.current_char) && s.char_class != CLASS_END) {
+    digits.push_back(static_cast<char>(upper(s.current_char)));
+    next_char(as);
+  }
+  if (s.current_char == '.' && s.char_class == CLASS_OTHER) {
+    scan_real(as, digits);
+    return;
+  }
+  s.token_kind = TOK_NUMBER;
+  s.token_value = 0;
+  uint8_t suffix = upper(s.current_char);
+  if (s.char_class == CLASS_IDENT && suffix == 'H') {
+    next_char(as);
+    s.token_value = convert_digits(as, digits, {16, 4, MSG_SYNTAX_ERROR});
+  } else if (s.char_class == CLASS_IDENT && suffix == 'Q') {
+    next_char(as);
+    s.token_value = convert_digits(as, digits, {8, 6, MSG_INVALID_OCTAL_CONSTANT});
+  } else if (digits.back() == 'B') {
+    digits.pop_back();
+    s.token_value = convert_digits(as, digits, {2, 16, MSG_INVALID_BINARY_CONSTANT});
+  } else if (digits.back() >= '0' && digits.back() <= '9') {
+    s.token_value = convert_digits(as, digits, {10, 5, MSG_INVALID_DECIMAL_CONSTANT});
+  } else {
+    report_message(as, MSG_SYNTAX_ERROR);
+  }
+}
+
+// Reads the text between quotes of kind `quote` into token_string; the
+// opening quote is the current character.
+void scan_quoted(Assembler& as, uint8_t quote) {
+  ScanState& s = as.scan;
+  s.token_string.clear();
+  next_raw_char(as);
+  for (;;) {
+    if (s.char_class == CLASS_END) {
+      report_message(as, MSG_CLOSE_QUOTE_MISSING);
+      if (!s.token_string.empty()) s.token_string.pop_back();
+      return;
+    }
+    if (s.current_char == quote) {
+      next_raw_char(as);
+      if (s.current_char != quote || s.char_class == CLASS_END) {
+        classify(s, false);  // a ";" right after the closing quote starts the comment
+        return;
+      }
+    }
+    s.token_string.push_back(static_cast<char>(s.current_char));
+    next_raw_char(as);
+  }
+}
+
+void scan_char_constant(Assembler& as) {
+  ScanState& s = as.scan;
+  scan_quoted(as, '\'');
+  s.token_kind = TOK_NUMBER;
+  const std::string& text = s.token_string;
+  auto signed_char = [](char c) { return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(c))); };
+  uint32_t value = 0;
+  if (!text.empty()) value = signed_char(text[0]);
+  if (text.size() >= 2) value += 256 * signed_char(text[1]);
+  if (text.size() >= 3) report_message(as, MSG_CHARACTER_CONSTANT_OVERFLOWS_A_WORD);
+  s.token_value = value;
+}
+
+void set_op(ScanState& s, uint32_t kind, uint16_t op) {
+  s.token_kind = kind;
+  s.token_op = op;
+}
+
+void scan_operator(Assembler& as) {
+  ScanState& s = as.scan;
+  uint8_t c = s.current_char;
+  if (c == '"') {
+    scan_quoted(as, '"');
+    s.token_kind = TOK_STRING;
+    return;
+  }
+  if (c == '\'') {
+    scan_char_constant(as);
+    return;
+  }
+  if (c == '.') {
+    scan_dot_name(as);
+    return;
+  }
+  next_char(as);
+  uint8_t n = s.current_char;
+  bool n_other = s.char_class == CLASS_OTHER;
+  switch (c) {
+    case ',': set_op(s, TOK_COMMA, OP_NONE); break;
+    case '(': set_op(s, TOK_LPAREN, OP_NONE); break;
+    case ')': set_op(s, TOK_RPAREN, OP_NONE); break;
+    case '[': set_op(s, TOK_LBRACKET, OP_NONE); break;
+    case ']': set_op(s, TOK_RBRACKET, OP_NONE); break;
+    case '#': set_op(s, TOK_HASH, OP_NONE); break;
+    case '@': set_op(s, TOK_AT, OP_NONE); break;
+    case '~': set_op(s, TOK_TILDE, OP_NOT); break;
+    case '*': set_op(s, TOK_MULOP, OP_MUL); break;
+    case '/': set_op(s, TOK_MULOP, OP_DIV); break;
+    case '%': set_op(s, TOK_MULOP, OP_MOD); break;
+    case '&': set_op(s, TOK_BITOP, OP_AND); break;
+    case '^': set_op(s, TOK_BITOP, OP_XOR); break;
+    case '-': set_op(s, TOK_ADDOP, OP_SUB); break;
+    case '+': set_op(s, (n == ' ' || n == ',') ? TOK_POSTINC : TOK_ADDOP, OP_ADD); break;
+    case '|':
+      if (n_other && n == '|') {
+        next_char(as);
+        set_op(s, TOK_PARALLEL, OP_NONE);
+      } else {
+        set_op(s, TOK_BITOP, OP_OR);
+      }
+      break;
+    case '<':
+      if (n_other && (n == '=' || n == '>' || n == '<')) {
+        next_char(as);
+        if (n == '<') {
+          set_op(s, TOK_SHIFT, OP_SHL);
+        } else {
+          set_op(s, TOK_RELOP, n == '=' ? OP_LE : OP_NE);
+        }
+      } else {
+        set_op(s, TOK_RELOP, OP_LT);
+      }
+      break;
+    case '>':
+      if (n_other && (n == '=' || n == '>')) {
+        next_char(as);
+        if (n == '>') {
+          set_op(s, TOK_SHIFT, OP_SHR);
+        } else {
+          set_op(s, TOK_RELOP, OP_GE);
+        }
+      } else {
+        set_op(s, TOK_RELOP, OP_GT);
+      }
+      break;
+    case '=':
+      if (n_other && n == '=') next_char(as);
+      set_op(s, TOK_RELOP, OP_EQ);
+      break;
+    case '!':
+      if (n_other && n == '=') {
+        next_char(as);
+        set_op(s, TOK_RELOP, OP_NE);
+      } else {
+        set_op(s, TOK_OTHER, OP_NONE);
+      }
+      break;
+    default: set_op(s, TOK_OTHER, OP_NONE); break;
+  }
+}
+
+}  // namespace
+
+void reset_scanner(Assembler& as) {
+  ScanState& s = as.scan;
+  s.scan_text = &as.source.line_buffer;
+  s.scan_pos = -1;
+  s.scan_last = static_cast<int>(as.source.line_buffer.size()) - 1;  // the line feed
+  s.subst_stack.clear();
+  s.current_char = ' ';
+  s.char_class = CLASS_BLANK;
+}
+
+void next_char(Assembler& as) { advance(as.scan, false); }
+
+void next_raw_char(Assembler& as) { advance(as.scan, true); }
+
+void skip_blanks(Assembler& as) {
+  while (as.scan.char_class == CLASS_BLANK) next_char(as);
+}
+
+void next_token(Assembler& as) {
+  ScanState& s = as.scan;
+  s.token_at_column1 = s.scan_pos == 0;
+  if (s.char_class == CLASS_BLANK) {
+    skip_blanks(as);
+    s.token_at_column1 = false;
+  }
+  s.token_op = OP_NONE;
+  s.token_builtin = nullptr;
+  switch (s.char_class) {
+    case CLASS_END: s.token_kind = TOK_END; break;
+    case CLASS_IDENT: scan_identifier(as); break;
+    case CLASS_DIGIT: scan_number(as); break;
+    default: scan_operator(as); break;
+  }
+}
+
+void skip_to_separator(Assembler& as) {
+  if (as.scan.token_kind & (TOK_COMMA | TOK_END)) return;
+  report_message(as, MSG_SYNTAX_ERROR);
+  while (!(as.scan.token_kind & (TOK_COMMA | TOK_END))) next_token(as);
+}
+
+bool next_operand(Assembler& as) {
+  skip_to_separator(as);
+  if (as.scan.token_kind == TOK_END) {
+    report_message(as, MSG_OPERAND_MISSING);
+    return false;
+  }
+  next_token(as);
+  if (as.scan.token_kind == TOK_END) {
+    report_message(as, MSG_OPERAND_MISSING);
+    return false;
+  }
+  return true;
+}
+
+bool skip_comma(Assembler& as) {
+  bool comma = as.scan.token_kind == TOK_COMMA;
+  next_token(as);
+  return comma;
+}
+
+namespace {
+
+// The end of a label field that holds forced substitutions (":name:"):
+// everything up to the first blank after the closing ":" of each pair.
+int forced_label_end(const std::string& line, int last) {
+  int i = 0;
+  while (i < last && class_table[static_cast<uint8_t>(line[i])] != CLASS_BLANK && line[i] != ';') {
+    if (line[i] == ':' && i + 1 < last && class_table[static_cast<uint8_t>(line[i + 1])] == CLASS_IDENT) {
+      size_t close = line.find(':', static_cast<size_t>(i) + 1);
+      if (close != std::string::npos && static_cast<int>(close) < last) {
+        i = static_cast<int>(close) + 1;
+        continue;
+      }
+    }
+    ++i;
+  }
+  return i;
+}
+
+bool has_forced_form(const std::string& line, int last) {
+  for (int i = 0; i + 1 < last; ++i) {
+    uint8_t c = static_cast<uint8_t>(line[i]);
+    if (class_table[c] == CLASS_BLANK || c == ';') return false;
+    if (c == ':' && class_table[static_cast<uint8_t>(line[i + 1])] == CLASS_IDENT) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void peek_operation(Assembler& as) {
+  ScanState& s = as.scan;
+  s.token_text.clear();
+  reset_scanner(as);
+  next_char(as);
+  if (s.char_class == CLASS_END || s.current_char == '*') return;
+  s.operation_field_mode = true;
+  if (s.char_class != CLASS_BLANK) {
+    const std::string& line = *s.scan_text;
+    if (has_forced_form(line, s.scan_last)) {
+      s.scan_pos = forced_label_end(line, s.scan_last);
+      classify(s, false);
+    } else {
+      next_token(as);
+      if ((s.token_kind & (TOK_IDENT | TOK_LOCAL)) && s.current_char == ':') next_char(as);
+    }
+  }
+  next_token(as);
+  s.operation_field_mode = false;
+  if (s.token_kind == TOK_IDENT) {
+    fold_upper(s.token_text);
+  } else {
+    s.token_text.clear();
+  }
+}

@@ -1,0 +1,104 @@
+// The tokenizer: character classes, the one current token, and the scanner
+// over the current line (or over a substitution's replacement text).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct Assembler;
+struct Operation;
+
+enum CharClass : uint8_t {
+  CLASS_BLANK = 1,
+  CLASS_IDENT = 2,
+  CLASS_DIGIT = 4,
+  CLASS_OTHER = 8,
+  CLASS_END = 16,
+};
+
+enum TokenKind : uint32_t {
+  TOK_NONE = 0,
+  TOK_RELOP = 0x1,
+  TOK_ADDOP = 0x2,
+  TOK_MULOP = 0x4,
+  TOK_BITOP = 0x8,
+  TOK_SHIFT = 0x10,
+  TOK_LOCAL = 0x80,
+  TOK_DOLLAR = 0x100,
+  TOK_NUMBER = 0x200,
+  TOK_STRING = 0x400,
+  TOK_IDENT = 0x800,
+  TOK_REAL = 0x1000,
+  TOK_LBRACKET = 0x2000,
+  TOK_LPAREN = 0x4000,
+  TOK_BUILTIN = 0x8000,
+  TOK_COMMA = 0x10000,
+  TOK_PARALLEL = 0x20000,
+  TOK_RBRACKET = 0x40000,
+  TOK_RPAREN = 0x80000,
+  TOK_END = 0x100000,
+  TOK_TILDE = 0x200000,
+  TOK_OTHER = 0x400000,
+  TOK_POSTINC = 0x800000,
+  TOK_HASH = 0x8000000,
+  TOK_AT = 0x10000000,
+};
+
+enum OpCode : uint16_t {
+  OP_NONE = 0,
+  OP_LT = 1, OP_GT, OP_LE, OP_GE, OP_EQ, OP_NE,
+  OP_ADD = 7, OP_SUB,
+  OP_MUL = 9, OP_DIV, OP_MOD,
+  OP_AND = 12, OP_OR, OP_XOR,
+  OP_SHL = 15, OP_SHR,
+  OP_NOT = 17,
+};
+
+constexpr int MAX_NAME = 32;  ///< characters kept of an identifier
+
+/// A text being scanned that interrupted another one (a substitution).
+struct ScanFrame {
+  std::string text;
+  int resume_pos = 0;
+  int last = 0;
+  const std::string* interrupted = nullptr;
+};
+
+struct ScanState {
+  const std::string* scan_text = nullptr;  ///< the line, or a replacement text
+  int scan_pos = -1;   ///< -1 before the first character
+  int scan_last = 0;   ///< index of the end of the text
+  uint8_t current_char = ' ';
+  uint8_t char_class = CLASS_BLANK;
+  bool token_at_column1 = false;
+  bool operation_field_mode = false;
+  bool subst_suppressed = true;
+  std::vector<ScanFrame> subst_stack;  ///< texts interrupted by substitutions
+
+  uint32_t token_kind = TOK_NONE;
+  uint16_t token_op = OP_NONE;
+  std::string token_text;    ///< identifier or local label, at most 32 characters
+  uint32_t token_value = 0;  ///< number or character constant
+  std::string token_string;  ///< bytes between the quotes of a string
+  std::string token_real_text;
+  Operation* token_builtin = nullptr;
+};
+
+/// Points the scanner at the start of the current source line.
+void reset_scanner(Assembler& as);
+
+void next_char(Assembler& as);
+void next_raw_char(Assembler& as);
+void skip_blanks(Assembler& as);
+void next_token(Assembler& as);
+
+/// Unless the token is a comma or the end, "SYNTAX ERROR" and skip to one.
+void skip_to_separator(Assembler& as);
+/// Moves to the next operand; false (after "OPERAND MISSING") when there is none.
+bool next_operand(Assembler& as);
+/// Whether the token is a comma; reads the next token in any case.
+bool skip_comma(Assembler& as);
+/// Leaves the current line's operation name, upper case, in token_text
+/// (empty for a comment line or a non-identifier operation).
+void peek_operation(Assembler& as);

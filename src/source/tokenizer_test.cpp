@@ -1,0 +1,253 @@
+#include "source/tokenizer.h"
+
+#include <gtest/gtest.h>
+
+#include "driver/assembler.h"
+#include "driver/run.h"
+#include "fake_host.h"
+
+namespace {
+
+struct Tok {
+  uint32_t kind;
+  uint32_t value = 0;  // token_value, or token_op for operators
+  std::string text = {};
+};
+
+// Scans one line in pass 2 so diagnostics are kept; collects the tokens
+// up to the end of the statement and the first diagnostic of the line.
+struct LineScan {
+  FakeHost host;
+  Assembler as{host};
+  std::vector<Tok> tokens;
+  uint16_t message = 0;
+
+  explicit LineScan(const std::string& line, bool operation_field = false) {
+    build_name_tables(as);
+    as.pass.pass_one = false;
+    as.source.line_buffer = line + "\n";
+    reset_scanner(as);
+    next_char(as);
+    as.scan.operation_field_mode = operation_field;
+    for (int guard = 0; guard < 100; ++guard) {
+      next_token(as);
+      const ScanState& s = as.scan;
+      if (s.token_kind == TOK_END) break;
+      Tok t{s.token_kind, s.token_kind == TOK_NUMBER ? s.token_value : s.token_op, {}};
+      if (s.token_kind & (TOK_IDENT | TOK_LOCAL | TOK_DOLLAR)) t.text = s.token_text;
+      if (s.token_kind == TOK_STRING) t.text = s.token_string;
+      if (s.token_kind == TOK_REAL) t.text = s.token_real_text;
+      tokens.push_back(t);
+    }
+    if (as.diag.pending) message = as.diag.pending_code;
+  }
+};
+
+TEST(Tokenizer, NumberForms) {
+  struct Case {
+    const char* text;
+    uint32_t value;
+    uint16_t message;
+  } cases[] = {
+      {"0FFh", 255, 0},
+      {"0ffH", 255, 0},
+      {"377q", 255, 0},
+      {"377Q", 255, 0},
+      {"1010b", 10, 0},
+      {"1010B", 10, 0},
+      {"255", 255, 0},
+      {"'A'", 65, 0},
+      {"'AB'", 0x4241, 0},
+      {"''", 0, 0},
+      {"'ABC'", 0x4241, MSG_CHARACTER_CONSTANT_OVERFLOWS_A_WORD},
+      {"''''", '\'', 0},
+      {"'\xff'", 0xFFFFFFFF, 0},  // characters above 127 are signed
+      {"12345h", 0x2345, MSG_VALUE_TRUNCATED},
+      {"000012h", 0x12, 0},
+      {"0FFFFh", 0xFFFF, 0},
+      {"99999", 99999, 0},
+      {"65536", 65536, 0},
+      {"100000", 34464, MSG_VALUE_TRUNCATED},
+      {"0000099999", 99999, 0},
+      {"7777777q", 0x1FFFFF & 0xFFFF, MSG_VALUE_TRUNCATED},
+      {"777777q", 0x3FFFF, 0},
+      {"11111111111111111b", 0xFFFF, MSG_VALUE_TRUNCATED},
+      {"1111111111111111b", 0xFFFF, 0},
+      {"19q", 017 + 2, MSG_INVALID_OCTAL_CONSTANT},
+      {"102b", 2, MSG_INVALID_BINARY_CONSTANT},
+      {"15E3", 1 * 1000 + 5 * 100 + 14 * 10 + 3, MSG_INVALID_DECIMAL_CONSTANT},
+      {"12AD", 0, MSG_SYNTAX_ERROR},
+      {"4294967295", 4294967295u & 0xFFFF, MSG_VALUE_TRUNCATED},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    LineScan scan(c.text);
+    ASSERT_EQ(1u, scan.tokens.size());
+    EXPECT_EQ(TOK_NUMBER, scan.tokens[0].kind);
+    EXPECT_EQ(c.value, scan.tokens[0].value);
+    EXPECT_EQ(c.message, scan.message);
+  }
+}
+
+TEST(Tokenizer, NumberNeighbours) {
+  // "0x10" is the number 0 followed by an identifier; "FFh" is a name.
+  LineScan hex_prefix("0x10");
+  ASSERT_EQ(2u, hex_prefix.tokens.size());
+  EXPECT_EQ(TOK_NUMBER, hex_prefix.tokens[0].kind);
+  EXPECT_EQ(0u, hex_prefix.tokens[0].value);
+  EXPECT_EQ("x10", hex_prefix.tokens[1].text);
+
+  LineScan name("FFh");
+  ASSERT_EQ(1u, name.tokens.size());
+  EXPECT_EQ(TOK_IDENT, name.tokens[0].kind);
+}
+
+TEST(Tokenizer, RealConstantText) {
+  struct Case {
+    const char* text;
+    const char* real_text;
+    uint16_t message;
+  } cases[] = {
+      {"1.5e-3", "1.5e-3", 0},
+      {"1.5E+3", "1.5E3", 0},
+      {"2.", "2.", 0},
+      {"0.25", "0.25", 0},
+      {"1.e", "1.e", 0},
+      {"1Ah.5", "1A", MSG_INVALID_FLOATING_POINT_CONSTANT},  // the suffix is not part of it
+      {"1A.5", "1A.5", MSG_INVALID_FLOATING_POINT_CONSTANT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    LineScan scan(c.text);
+    ASSERT_FALSE(scan.tokens.empty());
+    if (std::string(c.text) == "1Ah.5") {
+      EXPECT_EQ(TOK_NUMBER, scan.tokens[0].kind);
+      continue;
+    }
+    EXPECT_EQ(TOK_REAL, scan.tokens[0].kind);
+    EXPECT_EQ(c.real_text, scan.tokens[0].text);
+    EXPECT_EQ(c.message, scan.message);
+  }
+}
+
+TEST(Tokenizer, OperatorsAndPunctuation) {
+  struct Case {
+    const char* text;
+    std::vector<Tok> tokens;
+  } cases[] = {
+      {"@R5+,R6", {{TOK_AT}, {TOK_IDENT, 0, "R5"}, {TOK_POSTINC, OP_ADD}, {TOK_COMMA}, {TOK_IDENT, 0, "R6"}}},
+      {"R5+2", {{TOK_IDENT, 0, "R5"}, {TOK_ADDOP, OP_ADD}, {TOK_NUMBER, 2}}},
+      {"R5+\t2", {{TOK_IDENT, 0, "R5"}, {TOK_ADDOP, OP_ADD}, {TOK_NUMBER, 2}}},  // a tab is not a blank here
+      {"R5+", {{TOK_IDENT, 0, "R5"}, {TOK_POSTINC, OP_ADD}}},
+      {"a<>b", {{TOK_IDENT, 0, "a"}, {TOK_RELOP, OP_NE}, {TOK_IDENT, 0, "b"}}},
+      {"a!=b", {{TOK_IDENT, 0, "a"}, {TOK_RELOP, OP_NE}, {TOK_IDENT, 0, "b"}}},
+      {"a!b", {{TOK_IDENT, 0, "a"}, {TOK_OTHER}, {TOK_IDENT, 0, "b"}}},
+      {"< > <= >= = ==", {{TOK_RELOP, OP_LT}, {TOK_RELOP, OP_GT}, {TOK_RELOP, OP_LE}, {TOK_RELOP, OP_GE},
+                          {TOK_RELOP, OP_EQ}, {TOK_RELOP, OP_EQ}}},
+      {"<< >> * / % & | ^ ~ -", {{TOK_SHIFT, OP_SHL}, {TOK_SHIFT, OP_SHR}, {TOK_MULOP, OP_MUL}, {TOK_MULOP, OP_DIV},
+                                 {TOK_MULOP, OP_MOD}, {TOK_BITOP, OP_AND}, {TOK_BITOP, OP_OR},
+                                 {TOK_BITOP, OP_XOR}, {TOK_TILDE, OP_NOT}, {TOK_ADDOP, OP_SUB}}},
+      {"||(#)[]", {{TOK_PARALLEL}, {TOK_LPAREN}, {TOK_HASH}, {TOK_RPAREN}, {TOK_LBRACKET}, {TOK_RBRACKET}}},
+      {"$ $3 $x", {{TOK_DOLLAR, 0, "$"}, {TOK_LOCAL, 0, "$3"}, {TOK_IDENT, 0, "$x"}}},
+      {"? `", {{TOK_OTHER}, {TOK_OTHER}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    LineScan scan(c.text);
+    ASSERT_EQ(c.tokens.size(), scan.tokens.size());
+    for (size_t i = 0; i < c.tokens.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(c.tokens[i].kind, scan.tokens[i].kind);
+      EXPECT_EQ(c.tokens[i].value, scan.tokens[i].value);
+      if (!c.tokens[i].text.empty()) EXPECT_EQ(c.tokens[i].text, scan.tokens[i].text);
+    }
+  }
+}
+
+TEST(Tokenizer, StringsAndComments) {
+  LineScan doubled("\"a\"\"b\"");
+  ASSERT_EQ(1u, doubled.tokens.size());
+  EXPECT_EQ("a\"b", doubled.tokens[0].text);
+
+  LineScan semicolon("\"x;y\" ; comment \"z\"");
+  ASSERT_EQ(1u, semicolon.tokens.size());
+  EXPECT_EQ("x;y", semicolon.tokens[0].text);
+
+  LineScan glued("\"ab\";c");
+  ASSERT_EQ(1u, glued.tokens.size());
+
+  LineScan other_quote("\"it's\"");
+  EXPECT_EQ("it's", other_quote.tokens[0].text);
+
+  LineScan open("\"abc");
+  ASSERT_EQ(1u, open.tokens.size());
+  EXPECT_EQ("ab", open.tokens[0].text);  // the last character before the end is lost
+  EXPECT_EQ(MSG_CLOSE_QUOTE_MISSING, open.message);
+
+  LineScan comment("a ; b c");
+  ASSERT_EQ(1u, comment.tokens.size());
+}
+
+TEST(Tokenizer, IdentifierLimits) {
+  std::string forty(40, 'x');
+  LineScan long_name(forty);
+  ASSERT_EQ(1u, long_name.tokens.size());
+  EXPECT_EQ(std::string(32, 'x'), long_name.tokens[0].text);
+  EXPECT_EQ(MSG_W_SYMBOL_TRUNCATED, long_name.message);
+
+  LineScan exact(std::string(32, 'y'));
+  EXPECT_EQ(0, exact.message);
+
+  LineScan local_suffix("L?");
+  ASSERT_EQ(1u, local_suffix.tokens.size());
+  EXPECT_EQ("L.0", local_suffix.tokens[0].text);
+
+  LineScan dotted(".text .sect");
+  ASSERT_EQ(2u, dotted.tokens.size());
+  EXPECT_EQ(".text", dotted.tokens[0].text);
+}
+
+TEST(Tokenizer, OperationFieldDot) {
+  // Outside column 1 a "." continues a name in the operation field only.
+  LineScan op(" add.w r4", true);
+  ASSERT_EQ(2u, op.tokens.size());
+  EXPECT_EQ("add.w", op.tokens[0].text);
+
+  LineScan operand(" add.w r4", false);
+  EXPECT_EQ("add", operand.tokens[0].text);
+
+  LineScan label("LAB.x", true);
+  EXPECT_EQ("LAB", label.tokens[0].text);
+}
+
+TEST(Tokenizer, BinaryGarbageDoesNotEscapeTheLine) {
+  std::string line;
+  for (int c = 1; c < 256; ++c) {
+    if (c != '\n' && c != '\r') line.push_back(static_cast<char>(c));
+  }
+  line.insert(10, 1, '\0');
+  LineScan scan(line);
+  EXPECT_FALSE(scan.tokens.empty());
+}
+
+TEST(Tokenizer, PeekOperation) {
+  struct Case {
+    const char* line;
+    const char* op;
+  } cases[] = {
+      {" .endm", ".ENDM"}, {"LAB: .MACRO a", ".MACRO"}, {"lab .if 1", ".IF"}, {"* comment", ""},
+      {"; comment", ""},    {"", ""},                    {" 12", ""},          {"x:p: $endm", "$ENDM"},
+      {"  mov r4,r5", "MOV"}, {"$1: .loop", ".LOOP"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    FakeHost host;
+    Assembler as(host);
+    build_name_tables(as);
+    as.source.line_buffer = std::string(c.line) + "\n";
+    peek_operation(as);
+    EXPECT_EQ(c.op, as.scan.token_text);
+  }
+}
+
+}  // namespace

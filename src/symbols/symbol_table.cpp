@@ -1,0 +1,149 @@
+// Symbol and operation lookup with the rules of the two passes, and the
+// names entered at start-up.
+#include "symbols/symbol_table.h"
+
+#include <cctype>
+
+#include "driver/assembler.h"
+
+std::string symbol_key(const Assembler& as, std::string_view name) {
+  std::string key(name);
+  if (!as.options.case_sensitive) fold_upper(key);
+  return key;
+}
+
+Symbol* new_symbol(Assembler& as, std::string_view name) {
+  Symbol& s = as.symbols.symbol_store.emplace_back();
+  s.name = symbol_key(as, name);
+  return &s;
+}
+
+Symbol* find_symbol(Assembler& as, LookupMode mode, std::string_view name) {
+  std::string key = symbol_key(as, name);
+  Symbol* s = as.symbols.symbol_table.find(key);
+  if (as.pass.pass_one) return s;
+  if (!s) {
+    s = new_symbol(as, key);
+    s->state = SYM_REFERENCED;
+    s->width = 16;
+    as.symbols.symbol_table.link(s);
+  }
+  if (mode == LOOKUP_USE) s->flags |= F_USED;
+  if (as.options.cross_reference && s->state != SYM_PREDEFINED) {
+    Xref& x = as.symbols.xref_store.emplace_back();
+    x.next = s->xrefs;
+    x.file_letter = as.source.current_file_letter;
+    x.line = as.source.current_line;
+    x.is_definition = mode == LOOKUP_DEFINE;
+    s->xrefs = &x;
+  }
+  return s;
+}
+
+bool insert_symbol(Assembler& as, Symbol* symbol) {
+  if (as.symbols.symbol_table.find(symbol->name)) {
+    report_message(as, MSG_DUPLICATE_DEFINITION);
+    return false;
+  }
+  as.symbols.symbol_table.link(symbol);
+  return true;
+}
+
+Operation* find_operation(const SymbolState& st, std::string_view name) {
+  std::string key(name);
+  fold_upper(key);
+  return st.operation_table.find(key);
+}
+
+void insert_operation(SymbolState& st, Operation* record) { st.operation_table.link(record); }
+
+Operation* new_operation(SymbolState& st, std::string_view name, uint8_t kind) {
+  Operation& op = st.operation_store.emplace_back();
+  op.name = std::string(name);
+  fold_upper(op.name);
+  op.entry_kind = kind;
+  return &op;
+}
+
+void add_directive(SymbolState& st, std::string_view name, uint8_t number) {
+  Operation* op = new_operation(st, name, ENTRY_DIRECTIVE);
+  op->directive = number;
+  insert_operation(st, op);
+}
+
+void add_instruction(SymbolState& st, std::string_view name, uint16_t iclass, uint16_t opcode) {
+  Operation* op = new_operation(st, name, ENTRY_INSTRUCTION);
+  op->iclass = iclass;
+  op->opcode = opcode;
+  insert_operation(st, op);
+}
+
+void add_builtin(SymbolState& st, std::string_view name, int handler, uint8_t style) {
+  Operation* op = new_operation(st, name, ENTRY_BUILTIN);
+  op->builtin = handler;
+  op->builtin_style = style;
+  insert_operation(st, op);
+}
+
+void add_register(Assembler& as, std::string_view name, uint32_t number, uint32_t reg_class) {
+  std::string upper(name);
+  fold_upper(upper);
+  for (const std::string& spelling : {std::string(name), upper}) {
+    Symbol& s = as.symbols.symbol_store.emplace_back();
+    s.name = spelling;  // registers are entered before -c is read, so never folded
+    s.state = SYM_PREDEFINED;
+    s.flags = F_REGISTER | F_ABSOLUTE;
+    s.value = number;
+    s.aux = reg_class;
+    s.width = 0;
+    if (as.symbols.symbol_table.find(s.name)) {
+      as.symbols.symbol_store.pop_back();  // a name already upper case: one record
+      continue;
+    }
+    as.symbols.symbol_table.link(&s);
+  }
+}
+
+namespace {
+
+// "name", "name=value" or "name:value"; a value that does not start with a
+// digit counts as 1. The number is taken as a 16-bit signed value.
+void split_predefinition(std::string_view text, std::string_view& name, uint32_t& value) {
+  size_t sep = text.find('=');
+  if (sep == std::string_view::npos) sep = text.find(':');
+  value = 1;
+  if (sep == std::string_view::npos) {
+    name = text;
+    return;
+  }
+  name = text.substr(0, sep);
+  std::string_view rest = text.substr(sep + 1);
+  if (rest.empty() || !std::isdigit(static_cast<unsigned char>(rest[0]))) return;
+  uint32_t n = 0;
+  for (char c : rest) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) break;
+    n = n * 10 + static_cast<uint32_t>(c - '0');
+  }
+  value = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(n & 0xFFFF)));
+}
+
+}  // namespace
+
+void define_predefinitions(Assembler& as) {
+  for (const std::string& text : as.options.predefines) {
+    std::string_view name;
+    uint32_t value;
+    split_predefinition(text, name, value);
+    Symbol* s = find_symbol(as, LOOKUP_DEFINE, name);
+    if (!s) {
+      s = new_symbol(as, name);
+      s->state = SYM_DEFINED;
+      s->width = 16;
+      s->flags |= F_ABSOLUTE;
+      insert_symbol(as, s);
+    }
+    s->value = value;
+    s->negative = static_cast<int32_t>(value) < 0;
+    s->flags |= F_DEFINED_THIS_PASS;
+  }
+}

@@ -1,0 +1,114 @@
+// Symbols, operations and cross-reference records, with the lookup and
+// insertion rules of the two passes and the names entered at start-up.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+
+#include "symbols/hash_table.h"
+
+struct Assembler;
+struct Section;
+
+enum SymState : uint8_t {
+  SYM_REFERENCED = 0x01,
+  SYM_DEFINED = 0x02,
+  SYM_EXTERNAL = 0x04,
+  SYM_PREDEFINED = 0x08,
+};
+
+enum SymFlag : uint16_t {
+  F_REGISTER = 0x0001,
+  F_DEFINED_THIS_PASS = 0x0002,
+  F_IN_OBJECT = 0x0004,
+  F_USED = 0x0008,
+  F_STRUCT_TAG = 0x0010,
+  F_ABSOLUTE = 0x0020,
+  F_REAL = 0x0040,
+  F_LOAD_ADDRESS = 0x0100,
+  F_LABEL_DIFFERENCE = 0x0200,
+};
+
+enum LookupMode : uint8_t { LOOKUP_DEFINE = 0, LOOKUP_USE = 1, LOOKUP_DECLARE = 2 };
+
+/// One reference to a symbol, kept only while cross-referencing.
+struct Xref {
+  Xref* next = nullptr;  ///< the older record
+  char file_letter = ' ';
+  uint32_t line = 0;
+  bool is_definition = false;
+};
+
+struct Member;  // structure members, owned by the structure subsystem
+
+struct Symbol {
+  Symbol* next = nullptr;
+  Section* section = nullptr;  ///< null for an absolute value
+  Xref* xrefs = nullptr;       ///< newest first
+  Member* members = nullptr;
+  bool negative = false;
+  uint32_t value = 0;
+  uint8_t width = 16;
+  uint8_t state = 0;
+  uint32_t aux = 0;  ///< for a register, its register class
+  uint16_t flags = 0;
+  uint32_t coff_index = 0;
+  Symbol* alias = nullptr;
+  std::string name;
+};
+
+enum EntryKind : uint8_t {
+  ENTRY_INSTRUCTION = 1,
+  ENTRY_DIRECTIVE = 2,
+  ENTRY_MACRO = 4,
+  ENTRY_LIBRARY_MACRO = 8,
+  ENTRY_BUILTIN = 16,
+};
+
+struct Operation {
+  Operation* next = nullptr;
+  uint8_t entry_kind = 0;
+  uint16_t iclass = 0;  ///< instruction format class
+  uint16_t opcode = 0;
+  uint8_t directive = 0;      ///< directive number
+  int builtin = 0;            ///< built-in function number
+  uint8_t builtin_style = 0;  ///< built-in argument style
+  uint64_t macro_position = 0;  ///< macro: header position in the temporary macro file
+  int library = -1;             ///< library macro: archive index
+  std::string name;             ///< upper case
+};
+
+struct SymbolState {
+  ChainedTable<Symbol> symbol_table;
+  ChainedTable<Operation> operation_table;
+  std::deque<Symbol> symbol_store;  // owns every symbol; addresses stay stable
+  std::deque<Operation> operation_store;
+  std::deque<Xref> xref_store;
+};
+
+/// `name` folded as the symbol table stores it (upper case under -c).
+std::string symbol_key(const Assembler& as, std::string_view name);
+
+/// Looks a symbol up under the pass rules: in pass 2 an unknown name is
+/// created referenced-only, a use marks F_USED, and a cross-reference
+/// record is added when cross-referencing.
+Symbol* find_symbol(Assembler& as, LookupMode mode, std::string_view name);
+/// A fresh symbol record owned by the table store, not yet linked.
+Symbol* new_symbol(Assembler& as, std::string_view name);
+/// Links the symbol unless its name is present ("DUPLICATE DEFINITION").
+bool insert_symbol(Assembler& as, Symbol* symbol);
+
+/// Finds an operation by name, whatever its case.
+Operation* find_operation(const SymbolState& st, std::string_view name);
+void insert_operation(SymbolState& st, Operation* record);
+Operation* new_operation(SymbolState& st, std::string_view name, uint8_t kind);
+
+void add_directive(SymbolState& st, std::string_view name, uint8_t number);
+void add_instruction(SymbolState& st, std::string_view name, uint16_t iclass, uint16_t opcode);
+void add_builtin(SymbolState& st, std::string_view name, int handler, uint8_t style);
+void add_register(Assembler& as, std::string_view name, uint32_t number, uint32_t reg_class);
+
+/// Defines the -d symbols; called at the start of each pass.
+void define_predefinitions(Assembler& as);

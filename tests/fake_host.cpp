@@ -1,0 +1,88 @@
+#include "fake_host.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// A file whose contents live in the host's map, so they survive the handle.
+class FakeFile : public HostFile {
+ public:
+  FakeFile(FakeHost& host, std::string name) : host_(host), name_(std::move(name)) {}
+  bool write(std::string_view data) override {
+    std::string& f = contents();
+    auto limit = host_.write_limit.find(name_);
+    if (limit != host_.write_limit.end() && pos_ + data.size() > limit->second) return false;
+    if (pos_ + data.size() > f.size()) f.resize(pos_ + data.size());
+    std::memcpy(f.data() + pos_, data.data(), data.size());
+    pos_ += data.size();
+    return true;
+  }
+  size_t read(char* out, size_t size) override {
+    const std::string& f = contents();
+    size_t n = pos_ < f.size() ? std::min(size, f.size() - pos_) : 0;
+    std::memcpy(out, f.data() + pos_, n);
+    pos_ += n;
+    return n;
+  }
+  bool seek(uint64_t position) override {
+    pos_ = static_cast<size_t>(position);
+    return true;
+  }
+  bool seek_end() override {
+    pos_ = contents().size();
+    return true;
+  }
+  std::optional<uint64_t> tell() override { return pos_; }
+  bool truncate() override {
+    contents().clear();
+    pos_ = 0;
+    return true;
+  }
+  bool close() override { return true; }
+
+ private:
+  std::string& contents() { return host_.files[name_]; }
+  FakeHost& host_;
+  std::string name_;
+  size_t pos_ = 0;
+};
+
+}  // namespace
+
+std::optional<std::string> FakeHost::read_file(const std::string& name) {
+  if (unreadable.count(name)) return std::nullopt;
+  auto it = files.find(name);
+  if (it == files.end()) return std::nullopt;
+  return it->second;
+}
+
+std::unique_ptr<HostFile> FakeHost::create_file(const std::string& name) {
+  if (unwritable.count(name)) return nullptr;
+  files[name].clear();
+  return std::make_unique<FakeFile>(*this, name);
+}
+
+std::unique_ptr<HostFile> FakeHost::create_unique_file(const std::string& name_template, std::string& name) {
+  std::string stem = name_template.substr(0, name_template.size() - 6);
+  do {
+    name = stem + std::to_string(100000 + unique_counter++);
+  } while (files.count(name));
+  if (unwritable.count(stem + "XXXXXX")) return nullptr;
+  return create_file(name);
+}
+
+bool FakeHost::remove_file(const std::string& name) { return files.erase(name) != 0; }
+
+std::optional<std::string> FakeHost::get_env(const std::string& name) {
+  auto it = env.find(name);
+  if (it == env.end()) return std::nullopt;
+  return it->second;
+}
+
+std::tm FakeHost::local_time(int64_t seconds) {
+  std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm result{};
+  gmtime_r(&t, &result);
+  return result;
+}

@@ -1,0 +1,38 @@
+// An in-memory host for tests: files in a map, captured console output,
+// scripted standard input, a fixed clock and environment.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "driver/host.h"
+
+class FakeHost : public Host {
+ public:
+  std::map<std::string, std::string> files;  ///< name -> contents
+  std::set<std::string> unwritable;          ///< names that cannot be created
+  std::set<std::string> unreadable;          ///< names that cannot be read
+  std::string console;
+  std::optional<std::string> stdin_line;
+  std::map<std::string, std::string> env;
+  int64_t clock = 851220000;  // a fixed moment, so listings and objects are stable
+  int unique_counter = 0;
+  /// Writes to the named file fail after this many bytes (disk full).
+  std::map<std::string, size_t> write_limit;
+
+  std::optional<std::string> read_file(const std::string& name) override;
+  std::unique_ptr<HostFile> create_file(const std::string& name) override;
+  std::unique_ptr<HostFile> create_unique_file(const std::string& name_template, std::string& name) override;
+  bool remove_file(const std::string& name) override;
+  void console_write(std::string_view text) override { console.append(text); }
+  void console_flush() override {}
+  std::optional<std::string> read_console_line() override { return stdin_line; }
+  std::optional<std::string> get_env(const std::string& name) override;
+  int64_t now() override { return clock; }
+  std::tm local_time(int64_t seconds) override;
+
+  bool has(const std::string& name) const { return files.count(name) != 0; }
+};
