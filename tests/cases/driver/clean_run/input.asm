@@ -1,0 +1,8 @@
+START
+LOOP:
+* a comment line
+; another
+
+   
+ .end
+AFTER the end is not read

@@ -1,0 +1,2 @@
+ .copy c1.inc
+ .end
