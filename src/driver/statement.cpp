@@ -51,14 +51,12 @@ void dispatch_operation(Assembler& as) {
     }
     return;
   }
-  if (s.token_kind != TOK_IDENT) {
-    report_message(as, MSG_INVALID_OPCODE);
-    return;
-  }
-  Operation* op = find_operation(as.symbols, s.token_text);
+  Operation* op = s.token_kind == TOK_IDENT ? find_operation(as.symbols, s.token_text) : nullptr;
   as.stmt.current_operation = op;
   if (!op) {
+    // The label still marks this place ("LOOP :" defines LOOP).
     report_message(as, MSG_INVALID_OPCODE);
+    if (as.stmt.has_label) define_statement_label(as);
     return;
   }
   switch (op->entry_kind) {

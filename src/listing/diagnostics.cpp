@@ -93,7 +93,6 @@ void directive_emsg(Assembler& as) {
   std::string text = " ";
   if (as.scan.token_kind == TOK_STRING) {
     text = as.scan.token_string;
-    next_token(as);
   } else {
     report_message(as, MSG_STRING_REQUIRED);
   }

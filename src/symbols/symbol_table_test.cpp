@@ -1,0 +1,115 @@
+#include "symbols/symbol_table.h"
+
+#include <gtest/gtest.h>
+
+#include "asm_fixture.h"
+
+namespace {
+
+struct PassTwo {
+  FakeHost host;
+  Assembler as{host};
+  PassTwo() { as.pass.pass_one = false; }
+};
+
+TEST(SymbolTable, PassRulesOfLookup) {
+  FakeHost host;
+  Assembler as(host);
+  as.pass.pass_one = true;
+  EXPECT_EQ(nullptr, find_symbol(as, LOOKUP_USE, "NEW"));  // pass 1 creates nothing
+  EXPECT_EQ(nullptr, as.symbols.symbol_table.find("NEW"));
+
+  as.pass.pass_one = false;
+  Symbol* s = find_symbol(as, LOOKUP_USE, "NEW");
+  ASSERT_NE(nullptr, s);
+  EXPECT_EQ(SYM_REFERENCED, s->state);
+  EXPECT_EQ(16, s->width);
+  EXPECT_TRUE(s->flags & F_USED);
+  EXPECT_EQ(s, find_symbol(as, LOOKUP_DECLARE, "NEW"));
+
+  Symbol* d = find_symbol(as, LOOKUP_DEFINE, "DEF");
+  EXPECT_FALSE(d->flags & F_USED);
+}
+
+TEST(SymbolTable, CrossReferenceRecords) {
+  PassTwo p;
+  p.as.options.cross_reference = true;
+  p.as.source.current_file_letter = 'B';
+  p.as.source.current_line = 7;
+  Symbol* s = find_symbol(p.as, LOOKUP_DEFINE, "X");
+  p.as.source.current_line = 70000;
+  find_symbol(p.as, LOOKUP_USE, "X");
+  ASSERT_NE(nullptr, s->xrefs);
+  EXPECT_EQ(70000u, s->xrefs->line);  // newest first
+  EXPECT_FALSE(s->xrefs->is_definition);
+  ASSERT_NE(nullptr, s->xrefs->next);
+  EXPECT_EQ(7u, s->xrefs->next->line);
+  EXPECT_EQ('B', s->xrefs->next->file_letter);
+  EXPECT_TRUE(s->xrefs->next->is_definition);
+  EXPECT_EQ(nullptr, s->xrefs->next->next);
+
+  add_register(p.as, "r4", 4, 1);
+  Symbol* reg = find_symbol(p.as, LOOKUP_USE, "R4");
+  EXPECT_EQ(SYM_PREDEFINED, reg->state);
+  EXPECT_EQ(nullptr, reg->xrefs);  // register names are not cross-referenced
+}
+
+TEST(SymbolTable, RegistersInBothSpellings) {
+  PassTwo p;
+  add_register(p.as, "sp", 1, 2);
+  for (const char* name : {"sp", "SP"}) {
+    Symbol* s = p.as.symbols.symbol_table.find(name);
+    ASSERT_NE(nullptr, s) << name;
+    EXPECT_EQ(SYM_PREDEFINED, s->state);
+    EXPECT_EQ(F_REGISTER | F_ABSOLUTE, s->flags);
+    EXPECT_EQ(1u, s->value);
+    EXPECT_EQ(2u, s->aux);
+    EXPECT_EQ(0, s->width);
+  }
+  // Under -c a lower-case use folds to the upper-case record.
+  p.as.options.case_sensitive = false;
+  EXPECT_EQ(p.as.symbols.symbol_table.find("SP"), find_symbol(p.as, LOOKUP_USE, "sp"));
+}
+
+TEST(SymbolTable, InsertRefusesDuplicates) {
+  PassTwo p;
+  Symbol* a = new_symbol(p.as, "A");
+  Symbol* b = new_symbol(p.as, "A");
+  EXPECT_TRUE(insert_symbol(p.as, a));
+  EXPECT_FALSE(insert_symbol(p.as, b));
+  EXPECT_EQ(MSG_DUPLICATE_DEFINITION, p.as.diag.pending_code);
+  EXPECT_EQ(a, p.as.symbols.symbol_table.find("A"));
+}
+
+TEST(OperationTable, CaseBlindAndNewestFirst) {
+  SymbolState st;
+  add_directive(st, ".END", 46);
+  add_instruction(st, "MOV", 2, 0x4000);
+  EXPECT_EQ(46, find_operation(st, ".end")->directive);
+  EXPECT_EQ(ENTRY_INSTRUCTION, find_operation(st, "mov")->entry_kind);
+  // A macro of the same name is found before the instruction, and goes away
+  // again with the pass-2 removal of macros.
+  Operation* macro = new_operation(st, "Mov", ENTRY_MACRO);
+  insert_operation(st, macro);
+  EXPECT_EQ(macro, find_operation(st, "MOV"));
+  st.operation_table.remove_if([](const Operation* op) { return op->entry_kind == ENTRY_MACRO; });
+  EXPECT_EQ(ENTRY_INSTRUCTION, find_operation(st, "MOV")->entry_kind);
+}
+
+TEST(SymbolTable, ManySymbolsKeepBucketOrder) {
+  PassTwo p;
+  constexpr int N = 200000;
+  for (int i = 0; i < N; ++i) find_symbol(p.as, LOOKUP_USE, "S" + std::to_string(i));
+  int seen = 0;
+  for (int b = 0; b < HASH_BUCKETS; ++b) {
+    for (Symbol* s = p.as.symbols.symbol_table.head(b); s; s = s->next) {
+      EXPECT_EQ(b, hash_name(s->name));
+      ++seen;
+    }
+  }
+  EXPECT_EQ(N, seen);
+  EXPECT_EQ("S123456", find_symbol(p.as, LOOKUP_USE, "S123456")->name);
+  EXPECT_EQ(static_cast<size_t>(N), p.as.symbols.symbol_store.size());
+}
+
+}  // namespace
