@@ -48,7 +48,56 @@ class FakeFile : public HostFile {
   size_t pos_ = 0;
 };
 
+// A scratch file: its bytes live in the handle and vanish with it.
+class ScratchFile : public HostFile {
+ public:
+  explicit ScratchFile(int& open) : open_(open) { ++open_; }
+  ~ScratchFile() override { close(); }
+  bool write(std::string_view data) override {
+    if (pos_ + data.size() > data_.size()) data_.resize(pos_ + data.size());
+    std::memcpy(data_.data() + pos_, data.data(), data.size());
+    pos_ += data.size();
+    return true;
+  }
+  size_t read(char* out, size_t size) override {
+    size_t n = pos_ < data_.size() ? std::min(size, data_.size() - pos_) : 0;
+    std::memcpy(out, data_.data() + pos_, n);
+    pos_ += n;
+    return n;
+  }
+  bool seek(uint64_t position) override {
+    pos_ = static_cast<size_t>(position);
+    return true;
+  }
+  bool seek_end() override {
+    pos_ = data_.size();
+    return true;
+  }
+  std::optional<uint64_t> tell() override { return pos_; }
+  bool truncate() override {
+    data_.clear();
+    pos_ = 0;
+    return true;
+  }
+  bool close() override {
+    if (!closed_) --open_;
+    closed_ = true;
+    return true;
+  }
+
+ private:
+  int& open_;
+  std::string data_;
+  size_t pos_ = 0;
+  bool closed_ = false;
+};
+
 }  // namespace
+
+std::unique_ptr<HostFile> FakeHost::create_scratch_file() {
+  if (scratch_fails) return nullptr;
+  return std::make_unique<ScratchFile>(scratch_files_open);
+}
 
 std::optional<std::string> FakeHost::read_file(const std::string& name) {
   if (unreadable.count(name)) return std::nullopt;

@@ -27,6 +27,9 @@ class FakeHost : public Host {
   std::unique_ptr<HostFile> create_file(const std::string& name) override;
   std::unique_ptr<HostFile> create_unique_file(const std::string& name_template, std::string& name) override;
   bool remove_file(const std::string& name) override;
+  std::unique_ptr<HostFile> create_scratch_file() override;
+  int scratch_files_open = 0;   ///< scratch files not yet closed or destroyed
+  bool scratch_fails = false;   ///< scratch files cannot be created
   void console_write(std::string_view text) override { console.append(text); }
   void console_flush() override {}
   std::optional<std::string> read_console_line() override { return stdin_line; }

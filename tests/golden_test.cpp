@@ -38,7 +38,7 @@ std::vector<std::string> case_dirs() {
 
 std::string hex_dump(const std::string& data) {
   std::string out;
-  char buf[16];
+  char buf[32];
   for (size_t i = 0; i < data.size(); i += 16) {
     std::snprintf(buf, sizeof buf, "%06zx:", i);
     out += buf;

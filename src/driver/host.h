@@ -41,6 +41,8 @@ class Host {
   virtual std::unique_ptr<HostFile> create_unique_file(const std::string& name_template,
                                                        std::string& name) = 0;
   virtual bool remove_file(const std::string& name) = 0;
+  /// A nameless scratch file, gone when closed, whatever happens to the run.
+  virtual std::unique_ptr<HostFile> create_scratch_file() = 0;
 
   virtual void console_write(std::string_view text) = 0;
   virtual void console_flush() = 0;

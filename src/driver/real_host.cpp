@@ -96,6 +96,24 @@ std::unique_ptr<HostFile> RealHost::create_unique_file(const std::string& name_t
   return std::make_unique<StdioFile>(f);
 }
 
+std::unique_ptr<HostFile> RealHost::create_scratch_file() {
+  // Created exclusively and unlinked at once: no name can be raced for, and
+  // nothing is left on disk even if the process is killed.
+  const char* dir = std::getenv("TMPDIR");
+  std::string path = std::string(dir && *dir ? dir : "/tmp") + "/tavasm-XXXXXX";
+  std::vector<char> buffer(path.begin(), path.end());
+  buffer.push_back('\0');
+  int fd = mkstemp(buffer.data());
+  if (fd < 0) return nullptr;
+  unlink(buffer.data());
+  FILE* f = fdopen(fd, "wb+");
+  if (!f) {
+    ::close(fd);
+    return nullptr;
+  }
+  return std::make_unique<StdioFile>(f);
+}
+
 bool RealHost::remove_file(const std::string& name) { return std::remove(name.c_str()) == 0; }
 
 void RealHost::console_write(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }

@@ -10,6 +10,7 @@ class RealHost : public Host {
   std::unique_ptr<HostFile> create_unique_file(const std::string& name_template,
                                                std::string& name) override;
   bool remove_file(const std::string& name) override;
+  std::unique_ptr<HostFile> create_scratch_file() override;
   void console_write(std::string_view text) override;
   void console_flush() override;
   std::optional<std::string> read_console_line() override;

@@ -159,7 +159,9 @@ TEST(Tokenizer, OperatorsAndPunctuation) {
       SCOPED_TRACE(i);
       EXPECT_EQ(c.tokens[i].kind, scan.tokens[i].kind);
       EXPECT_EQ(c.tokens[i].value, scan.tokens[i].value);
-      if (!c.tokens[i].text.empty()) EXPECT_EQ(c.tokens[i].text, scan.tokens[i].text);
+      if (!c.tokens[i].text.empty()) {
+        EXPECT_EQ(c.tokens[i].text, scan.tokens[i].text);
+      }
     }
   }
 }

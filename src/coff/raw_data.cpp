@@ -1,0 +1,59 @@
+#include "coff/raw_data.h"
+
+#include <algorithm>
+
+#include "driver/fatal.h"
+#include "listing/format.h"
+
+void RawData::spill(Host& host, const std::string& section_name) {
+  if (!spill_file_) spill_file_ = host.create_scratch_file();
+  std::string_view bytes(reinterpret_cast<const char*>(buffer_.data()), buffer_.size());
+  if (!spill_file_ || !spill_file_->seek_end() || !spill_file_->write(bytes)) {
+    throw FatalError{strprintf("Section %8s too large, aborting\n", section_name.c_str())};
+  }
+  spilled_ += buffer_.size();
+  buffer_.clear();
+}
+
+void RawData::append(Host& host, const std::string& section_name, const uint8_t* bytes, size_t count) {
+  while (count > 0) {
+    if (buffer_.size() >= BLOCK) spill(host, section_name);
+    size_t take = std::min(count, BLOCK - buffer_.size());
+    buffer_.insert(buffer_.end(), bytes, bytes + take);
+    bytes += take;
+    count -= take;
+  }
+}
+
+uint8_t RawData::byte_at(uint64_t offset) const {
+  if (offset >= size()) return 0;
+  if (offset >= spilled_) return buffer_[static_cast<size_t>(offset - spilled_)];
+  // Rare: a listing line whose bytes straddle a spill.
+  char c = 0;
+  if (!spill_file_->seek(offset) || spill_file_->read(&c, 1) != 1) c = 0;
+  spill_file_->seek_end();
+  return static_cast<uint8_t>(c);
+}
+
+bool RawData::write_to(HostFile& out) const {
+  if (spilled_ > 0) {
+    if (!spill_file_->seek(0)) return false;
+    std::vector<char> chunk(BLOCK);
+    uint64_t left = spilled_;
+    while (left > 0) {
+      size_t n = spill_file_->read(chunk.data(), static_cast<size_t>(std::min<uint64_t>(left, chunk.size())));
+      if (n == 0 || !out.write(std::string_view(chunk.data(), n))) return false;
+      left -= n;
+    }
+    spill_file_->seek_end();
+  }
+  return out.write(std::string_view(reinterpret_cast<const char*>(buffer_.data()), buffer_.size()));
+}
+
+void RawData::clear() {
+  buffer_.clear();
+  buffer_.shrink_to_fit();
+  if (spill_file_) spill_file_->close();
+  spill_file_.reset();
+  spilled_ = 0;
+}

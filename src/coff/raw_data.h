@@ -1,0 +1,36 @@
+// The raw data of one section: bytes in memory up to a block of 64000, the
+// rest moved to a nameless scratch file, so that sections of any size are
+// assembled in little memory.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "driver/host.h"
+
+class RawData {
+ public:
+  static constexpr size_t BLOCK = 64000;
+
+  /// Appends bytes; a full block is first moved to the scratch file.
+  /// Throws FatalError ("Section %8s too large, aborting") when that fails.
+  void append(Host& host, const std::string& section_name, const uint8_t* bytes, size_t count);
+  /// Bytes held in all, spilled ones included.
+  uint64_t size() const { return spilled_ + buffer_.size(); }
+  uint64_t spilled() const { return spilled_; }
+  /// The byte at `offset` from the start of the section's data; 0 past the end.
+  uint8_t byte_at(uint64_t offset) const;
+  /// Writes every byte in order; false when a write failed.
+  bool write_to(HostFile& out) const;
+  /// Drops the data and closes the scratch file.
+  void clear();
+
+ private:
+  void spill(Host& host, const std::string& section_name);
+
+  std::vector<uint8_t> buffer_;
+  std::unique_ptr<HostFile> spill_file_;
+  uint64_t spilled_ = 0;
+};
