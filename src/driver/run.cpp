@@ -9,6 +9,7 @@
 #include "driver/fatal.h"
 #include "driver/passes.h"
 #include "listing/format.h"
+#include "target/instruction_table.h"
 
 namespace {
 
@@ -89,6 +90,8 @@ void build_name_tables(Assembler& as) {
   as.symbols.symbol_table.clear();
   as.symbols.operation_table.clear();
   enter_directives(as.symbols);
+  enter_instructions(as.symbols);
+  enter_registers(as);
 }
 
 int run_assembler(Assembler& as, const std::vector<std::string>& args) {
