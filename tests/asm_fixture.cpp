@@ -36,3 +36,39 @@ std::vector<std::string> AsmFixture::messages() const {
 }
 
 Symbol* AsmFixture::symbol(const std::string& name) const { return as->symbols.symbol_table.find(name); }
+
+std::vector<std::string> AsmFixture::messages_by_line() const {
+  std::vector<std::string> out;
+  std::istringstream in(host.console);
+  std::string line;
+  while (std::getline(in, line)) {
+    size_t number = line.find("\", line ");
+    size_t text = line.find(":  ");
+    if (line.rfind("\"", 0) != 0 || number == std::string::npos || text == std::string::npos) continue;
+    size_t digits = number + 8;
+    out.push_back(line.substr(digits, text - digits) + ": " + line.substr(text + 3));
+  }
+  return out;
+}
+
+Section* AsmFixture::section(const std::string& name) const { return find_section(as->sections, name); }
+
+ExprValue AsmFixture::eval(const std::string& text, const std::string& prelude) {
+  return eval(text, prelude, EvalOptions{});
+}
+
+ExprValue AsmFixture::eval(const std::string& text, const std::string& prelude, EvalOptions options) {
+  if (!as || !prelude.empty()) assemble(prelude);
+  as->pass.pass_one = options.pass_one;
+  as->diag.pending = false;
+  as->source.line_buffer = " " + text + "\n";
+  reset_scanner(*as);
+  next_token(*as);
+  ExprValue v;
+  eval_expression(*as, v, options.allow_label_difference, options.real_mode);
+  eval_message = as->diag.pending ? as->diag.pending_code : 0;
+  eval_token = as->scan.token_kind;
+  as->diag.pending = false;
+  as->pass.pass_one = false;
+  return v;
+}

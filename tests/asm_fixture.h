@@ -24,4 +24,23 @@ struct AsmFixture {
   /// The diagnostic texts of the console, in order ("INVALID OPCODE" ...).
   std::vector<std::string> messages() const;
   Symbol* symbol(const std::string& name) const;
+  /// The diagnostics with their line numbers: "3: INVALID OPCODE".
+  std::vector<std::string> messages_by_line() const;
+  /// The section with this name, or null.
+  Section* section(const std::string& name) const;
+
+  /// How eval() evaluates its expression.
+  struct EvalOptions {
+    bool allow_label_difference = true;
+    int real_mode = 1;
+    bool pass_one = false;  ///< evaluate under pass-1 rules
+  };
+  /// Assembles `prelude` (when given, or when no run was made yet), then evaluates `text` as
+  /// an operand at the end of pass 2 (or under pass-1 rules), through the
+  /// real tokenizer and evaluator. The diagnostic it records goes to
+  /// eval_message, the token left current to eval_token.
+  ExprValue eval(const std::string& text, const std::string& prelude = "");
+  ExprValue eval(const std::string& text, const std::string& prelude, EvalOptions options);
+  uint16_t eval_message = 0;
+  uint32_t eval_token = 0;
 };

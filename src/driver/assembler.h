@@ -8,12 +8,14 @@
 
 #include "driver/host.h"
 #include "driver/options.h"
+#include "expr/evaluator.h"
 #include "listing/diagnostics.h"
 #include "listing/listing.h"
 #include "macro/temp_file.h"
 #include "sections/section.h"
 #include "source/reader.h"
 #include "source/tokenizer.h"
+#include "symbols/local_labels.h"
 #include "symbols/symbol_table.h"
 
 struct Operation;
@@ -61,6 +63,8 @@ struct Assembler {
   SourceState source;
   ScanState scan;
   SymbolState symbols;
+  LocalLabelState local_labels;
+  ExprState expr;
   SectionState sections;
   CondState cond;
   MacroState macro;

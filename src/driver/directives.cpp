@@ -5,7 +5,10 @@
 #include "driver/assembler.h"
 #include "driver/statement.h"
 #include "listing/diagnostics.h"
+#include "sections/section_directives.h"
 #include "source/reader.h"
+#include "symbols/local_labels.h"
+#include "symbols/symbol_directives.h"
 
 namespace {
 
@@ -33,11 +36,23 @@ constexpr DirectiveName names[] = {
 std::array<DirectiveEntry, DIRECTIVE_COUNT> build_table() {
   std::array<DirectiveEntry, DIRECTIVE_COUNT> t{};
   auto both = [&](int number, DirectiveHandler h) { t[number] = {h, h}; };
+  both(15, directive_text);
+  both(16, directive_data);
+  both(17, directive_sect);
+  both(18, directive_bss);
+  t[20] = {directive_label_pass2, directive_label_pass1};
+  t[24] = {directive_set_pass2, directive_set_pass1};
+  for (int n : {25, 26, 27, 84}) t[n] = {directive_global_pass2, directive_global_pass1};
   both(28, directive_copy);
   both(29, directive_copy);
   both(30, directive_option);
   t[46] = {directive_end_pass2, directive_end_pass1};
   for (int n = 73; n <= 75; ++n) t[n] = {directive_emsg, directive_nothing};
+  both(76, directive_usect);
+  t[79] = {directive_nothing, directive_newblock_pass1};
+  both(80, directive_setsym);
+  both(81, directive_setsect);
+  t[89] = {directive_sblock_pass2, directive_nothing};
   return t;
 }
 

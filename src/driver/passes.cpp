@@ -14,6 +14,7 @@ void begin_pass1(Assembler& as) {
   as.pass.end_seen = false;
   define_predefinitions(as);
   open_temp_macro_file(as);
+  begin_pass1_sections(as);
 }
 
 void reset_source_for_pass2(Assembler& as) {
@@ -55,17 +56,20 @@ void begin_pass2(Assembler& as) {
     if (s.state & SYM_DEFINED) s.flags &= static_cast<uint16_t>(~F_DEFINED_THIS_PASS);
   }
   define_predefinitions(as);
-  as.sections.location_counter = 0;
+  begin_pass2_sections(as);
   as.symbols.operation_table.remove_if(
       [](const Operation* op) { return op->entry_kind == ENTRY_MACRO || op->entry_kind == ENTRY_LIBRARY_MACRO; });
   open_temp_macro_file(as);
+  select_section(as, SECTION_TEXT, ".text");
 }
 
 void finish_pass2(Assembler& as) {
+  save_section_state(as);
   if (as.cond.cond_depth != -1 || as.macro.macro_depth != -1) {
     report_message(as, MSG_W_BLOCK_OPEN_AT_END_OF_FILE);
     flush_message(as);
   }
+  finish_sections(as);
   print_run_summary(as);
   if (as.files.listing_stream) {
     as.files.listing_stream->close();
@@ -152,6 +156,7 @@ void run_statements(Assembler& as) {
 bool run_passes(Assembler& as) {
   begin_pass1(as);
   run_statements(as);
+  close_local_block(as);
   begin_pass2(as);
   run_statements(as);
   finish_pass2(as);

@@ -1,6 +1,7 @@
 // The statement processor.
 #include "driver/statement.h"
 
+#include "coff/emit.h"
 #include "driver/assembler.h"
 #include "driver/directives.h"
 #include "listing/format.h"
@@ -113,8 +114,8 @@ void process_statement(Assembler& as) {
 void define_statement_label(Assembler& as) {
   StatementState& st = as.stmt;
   if (st.has_local_label) {
-    // Local labels belong to the local-label blocks, which are not built yet.
     st.has_local_label = false;
+    define_local_label(as, st.label_name[1] - '0');
     return;
   }
   Symbol* s = find_symbol(as, LOOKUP_DEFINE, st.label_name);
@@ -145,6 +146,9 @@ void define_statement_label(Assembler& as) {
   if (s->flags & F_DEFINED_THIS_PASS) {
     report_message(as, MSG_DUPLICATE_DEFINITION);
     return;
+  }
+  if (as.options.coff_local_symbols && !(s->flags & F_IN_OBJECT) && !(s->state & SYM_EXTERNAL)) {
+    enter_object_symbol(as, *s, lc, section->number, STORAGE_LABEL);
   }
   if (s->value != lc || s->section != section) {
     if (as.options.debug_mode) {
@@ -207,6 +211,7 @@ void directive_end_pass1(Assembler& as) {
 }
 
 void directive_end_pass2(Assembler& as) {
+  flush_field(as);
   as.pass.end_seen = true;
   next_token(as);
   if (as.scan.token_kind != TOK_END) {

@@ -1,26 +1,108 @@
-// Sections and the location counter.
+// Sections and the location counter: the section table in creation order,
+// the current section, selecting and creating sections, word alignment,
+// the absolute-mode tables and the pass-1 value log.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
-struct Section {
-  std::string name;
-  int number = 0;  ///< 1, 2, 3 ... in creation order
-  std::vector<uint8_t> data;  ///< bytes emitted in pass 2, from address 0
-};
-
-struct SectionState {
-  uint32_t location_counter = 0;
-  uint32_t statement_address = 0;
-  uint32_t statement_size = 0;
-  Section* current_section = nullptr;
-  std::deque<Section> sections;
-};
+#include "sections/value_log.h"
 
 struct Assembler;
 
+enum SectionKind : uint8_t {
+  SECTION_TEXT = 0,
+  SECTION_DATA = 1,
+  SECTION_NAMED = 2,   ///< initialized, made by .sect
+  SECTION_UNINIT = 3,  ///< .bss and .usect: no raw data
+};
+
+/// COFF section flags.
+enum SectionFlag : uint16_t {
+  SECTION_FLAG_TEXT = 0x0020,
+  SECTION_FLAG_DATA = 0x0040,
+  SECTION_FLAG_BSS = 0x0080,
+  SECTION_FLAG_BLOCK = 0x1000,  ///< named by .sblock
+};
+
+constexpr size_t SECTION_NAME_LENGTH = 8;
+
+struct Section {
+  // The 40-byte COFF section header, in file order.
+  std::array<char, SECTION_NAME_LENGTH> s_name{};  ///< zero-padded, unterminated at 8 characters
+  uint32_t s_paddr = 0;                            ///< origin given by an origin operand
+  uint32_t s_vaddr = 0;
+  /// While assembling, the section's saved location counter (an address
+  /// from s_paddr on); after pass 2, turned into the size by the object writer.
+  uint32_t s_size = 0;
+  uint32_t s_scnptr = 0;
+  uint32_t s_relptr = 0;
+  uint32_t s_lnnoptr = 0;
+  uint16_t s_nreloc = 0;
+  uint16_t s_nlnno = 0;
+  uint16_t s_flags = 0;
+  uint8_t s_reserved = 0;
+  uint8_t s_page = 0;
+
+  uint32_t symbol_index = 0;  ///< the section's own entry in the object symbol table
+  uint8_t kind = SECTION_TEXT;
+  uint16_t number = 0;        ///< 1, 2, 3 ... in creation order
+  uint32_t origin = 0;        ///< set by an origin operand, or by .setsect in absolute mode
+  uint16_t field_word = 0;    ///< .field bits not yet emitted
+  uint8_t field_bits = 0;     ///< bits used in field_word; 0 when none are pending
+  uint16_t reloc_count = 0;   ///< relocation entries stored (the object writer's)
+  uint16_t line_count = 0;    ///< line-number entries stored (the object writer's)
+  std::vector<uint8_t> data;  ///< bytes emitted in pass 2, from the section's start address
+};
+
+struct SectionState {
+  uint32_t location_counter = 0;   ///< next byte of the current section
+  uint32_t statement_address = 0;  ///< where the current statement starts
+  uint32_t statement_size = 0;     ///< bytes of the current statement in pass 1
+  Section* current_section = nullptr;
+  std::deque<Section> sections;  ///< creation order; .text first
+  /// Absolute mode: .setsect addresses of sections not yet created, and the
+  /// .setsym values; newest at the back.
+  std::vector<std::pair<std::string, uint32_t>> pending_origins;
+  std::vector<std::pair<std::string, uint32_t>> absolute_symbols;
+  ValueLog value_log;
+};
+
+/// The section's name as text.
+std::string section_name(const Section& s);
+/// Whether `name` names the section: the first 8 characters decide.
+bool section_name_matches(const Section& s, std::string_view name);
+/// The section named so in its first 8 characters, or null.
+Section* find_section(SectionState& st, std::string_view name);
+/// The address of the section's first byte.
+uint32_t section_start(const Assembler& as, const Section& s);
+
+/// Makes the named section current, creating it if needed; kinds as
+/// SectionKind. A section found with another kind keeps it and is
+/// reported ("CONFLICTS WITH PREVIOUS SECTION DEFINITION").
+void select_section(Assembler& as, uint8_t kind, std::string_view name);
+/// Makes an existing section current.
+void restore_section(Assembler& as, Section* target);
+/// Stores the location counter and the entry counts into the current section.
+void save_section_state(Assembler& as);
+
+/// Emits a pending .field word (one byte for up to 8 bits).
+void flush_field(Assembler& as);
+/// flush_field, then pads the location counter to an even address.
+void align_even(Assembler& as);
+
+/// Pass set-up and end: the default sections, the pass-2 resets, and the
+/// finishing of every section at the end of pass 2.
+void begin_pass1_sections(Assembler& as);
+void begin_pass2_sections(Assembler& as);
+void finish_sections(Assembler& as);
+
 /// The byte emitted at `address` in the current section (0 where none was).
 uint8_t section_byte(const Assembler& as, uint32_t address);
+/// Absolute mode: the .setsym value given for a symbol name, if any.
+const uint32_t* absolute_symbol_value(const SectionState& st, std::string_view name);

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "expr/real.h"
 #include "symbols/hash_table.h"
 
 struct Assembler;
@@ -50,6 +51,7 @@ struct Symbol {
   Member* members = nullptr;
   bool negative = false;
   uint32_t value = 0;
+  Real real{};  ///< the value when F_REAL is set
   uint8_t width = 16;
   uint8_t state = 0;
   uint32_t aux = 0;  ///< for a register, its register class

@@ -1,0 +1,28 @@
+// The seam between the assembling subsystems and the object file: bytes and
+// words go into the current section, and symbols are entered into the
+// object file's symbol table. The object-file subsystem takes these over;
+// until then bytes are kept in each section's plain buffer.
+#pragma once
+
+#include <cstdint>
+
+struct Assembler;
+struct Symbol;
+
+/// Storage classes of object symbols.
+enum ObjectStorageClass : uint8_t {
+  STORAGE_STATIC = 3,         ///< .set/.equ values
+  STORAGE_LABEL = 6,          ///< statement labels
+  STORAGE_LOAD_ADDRESS = 20,  ///< .label load addresses
+};
+
+/// Emits one byte at the location counter (kept in pass 2) and advances it.
+void emit_byte(Assembler& as, uint8_t b);
+/// Emits a 16-bit word, low byte first, and advances the location counter by 2.
+void emit_word(Assembler& as, uint16_t w);
+
+/// Enters a symbol into the object file's symbol table with its value, its
+/// section number (-1 for an absolute value) and storage class. For now it
+/// only marks the symbol F_IN_OBJECT: the object symbol table is built by
+/// the object-file subsystem.
+void enter_object_symbol(Assembler& as, Symbol& symbol, uint32_t value, int section_number, uint8_t storage_class);

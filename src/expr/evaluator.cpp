@@ -1,0 +1,597 @@
+// The expression evaluator. Each primary pushes one slot onto the operand
+// stack; each binary operator pops its right operand and leaves the result
+// in the left operand's slot, so a finished expression is one slot.
+//
+//   expression = sum { relop sum }                      relop: < > <= >= = != (level 1)
+//   sum        = product { (+ | - | & | "|" | ^) product }  (level 2)
+//   product    = unary { (* | / | % | << | >>) unary }     (level 3)
+//   unary      = [+ | - | ~] primary                       (one prefix at most)
+//   primary    = number | string | real | symbol | $ | ( expression )
+//              | [ expression , expression ] | builtin ( ... )
+#include "expr/evaluator.h"
+
+#include <array>
+
+#include "driver/assembler.h"
+
+namespace {
+
+ExprState& state(Assembler& as) { return as.expr; }
+
+// Pushes a fresh slot; false ("EXPRESSION OUT OF BOUNDS") when the
+// expression needs more pending operands than the stack holds.
+bool push_slot(Assembler& as, const ExprValue& v = ExprValue{}) {
+  std::vector<ExprValue>& stack = state(as).stack;
+  if (stack.size() >= MAX_OPERANDS) {
+    report_message(as, MSG_EXPRESSION_OUT_OF_BOUNDS);
+    return false;
+  }
+  stack.push_back(v);
+  return true;
+}
+
+ExprValue pop_slot(Assembler& as) {
+  std::vector<ExprValue>& stack = state(as).stack;
+  ExprValue v = stack.back();
+  stack.pop_back();
+  return v;
+}
+
+bool is_abs(const ExprValue& v) { return (v.kind & EXPR_ABS) != 0; }
+bool is_real(const ExprValue& v) { return v.kind == EXPR_REAL; }
+bool is_reloc(const ExprValue& v) { return (v.kind & EXPR_RELOC) != 0; }
+bool load_bit(const ExprValue& v) { return (v.kind & EXPR_LOAD) != 0; }
+
+// ---- reals ----
+
+struct RealFlagMessage {
+  uint8_t flag;
+  uint16_t message;
+};
+
+// Lowest flag first: it is the one reported.
+constexpr std::array<RealFlagMessage, 4> real_flag_messages = {{
+    {REAL_INVALID, MSG_FP_INVALID_OPERATION},
+    {REAL_DIVIDE_BY_ZERO, MSG_FP_DIVIDE_BY_ZERO},
+    {REAL_OVERFLOW, MSG_FP_OVERFLOW},
+    {REAL_UNDERFLOW, MSG_FP_UNDERFLOW},
+}};
+
+void make_real(ExprValue& v) {
+  if (is_real(v)) return;
+  if (v.negative) {
+    real_from_int(static_cast<int32_t>(v.value), v.real);
+  } else {
+    real_from_uint(v.value, v.real);
+  }
+  v.kind = EXPR_REAL;
+}
+
+using RealArith = bool (*)(RealFlags&, const Real&, const Real&, Real&);
+using RealOrder = int (*)(RealFlags&, const Real&, const Real&);
+
+int real_eq_op(RealFlags&, const Real& a, const Real& b) { return real_eq(a, b); }
+int real_ne_op(RealFlags&, const Real& a, const Real& b) { return real_ne(a, b); }
+
+// By operator code; null where the operator has no real form.
+constexpr RealArith real_arith_for(uint16_t op) {
+  switch (op) {
+    case OP_ADD: return real_add;
+    case OP_SUB: return real_sub;
+    case OP_MUL: return real_mul;
+    case OP_DIV: return real_div;
+    default: return nullptr;
+  }
+}
+
+constexpr RealOrder real_compare_for(uint16_t op) {
+  switch (op) {
+    case OP_LT: return real_lt;
+    case OP_GT: return real_gt;
+    case OP_LE: return real_le;
+    case OP_GE: return real_ge;
+    case OP_EQ: return real_eq_op;
+    case OP_NE: return real_ne_op;
+    default: return nullptr;
+  }
+}
+
+// An operator of levels 1 to 3 with a real operand.
+void real_operation(Assembler& as, ExprValue& left, ExprValue& right, uint16_t op) {
+  if (!(is_abs(left) || is_real(left)) || !(is_abs(right) || is_real(right))) {
+    report_message(as, MSG_ILLEGAL_OPERATION_IN_EXPRESSION);
+    return;
+  }
+  make_real(left);
+  make_real(right);
+  RealFlags& flags = state(as).real_flags;
+  flags.bits = 0;
+  if (RealArith arith = real_arith_for(op)) {
+    arith(flags, left.real, right.real, left.real);
+    left.kind = EXPR_REAL;
+    if (op == OP_ADD || op == OP_SUB) left.defined = left.defined && right.defined;
+  } else if (RealOrder compare = real_compare_for(op)) {
+    left.value = static_cast<uint32_t>(compare(flags, left.real, right.real));
+    left.kind = EXPR_ABS;
+    left.negative = false;
+    left.real = Real{};
+  } else {
+    flags.bits |= REAL_INVALID;  // %, bitwise operators and shifts have no real form
+  }
+  report_real_flags(as);
+}
+
+// ---- integer operators ----
+
+// After + and -: the relocation of the result.
+void merge_relocation(ExprValue& left, const ExprValue& right) {
+  left.defined = left.defined && right.defined;
+  if (is_abs(right)) return;
+  if (is_abs(left)) {
+    left.kind = right.kind;
+    left.section = right.section;
+    left.symbol = right.symbol;
+  } else if (left.reloc_count == 0) {
+    left.kind = EXPR_ABS;
+    left.symbol = nullptr;
+  }
+}
+
+bool same_relocatable_section(const ExprValue& left, const ExprValue& right) {
+  return is_reloc(left) && is_reloc(right) && left.section == right.section;
+}
+
+void add_operation(Assembler& as, ExprValue& left, const ExprValue& right) {
+  if (!is_abs(left) && !is_abs(right)) report_message(as, MSG_ILLEGAL_OPERATION_IN_EXPRESSION);
+  add_values(as, left, right);
+  left.reloc_count += right.reloc_count;
+  merge_relocation(left, right);
+}
+
+void subtract_operation(Assembler& as, ExprValue& left, const ExprValue& right) {
+  bool label_difference = same_relocatable_section(left, right);
+  if (!is_abs(right) && !(label_difference && load_bit(left) == load_bit(right))) {
+    report_message(as, MSG_ILLEGAL_OPERATION_IN_EXPRESSION);
+  }
+  subtract_values(as, left, right);
+  left.reloc_count -= right.reloc_count;
+  merge_relocation(left, right);
+  if (label_difference) state(as).label_difference = true;
+}
+
+uint32_t magnitude(const ExprValue& v) { return v.negative ? 0u - v.value : v.value; }
+
+void multiply_operation(ExprValue& left, const ExprValue& right) {
+  left.value *= right.value;
+  if (left.value == 0) {
+    left.negative = false;
+  } else if (right.negative) {
+    left.negative = !left.negative;
+  }
+  classify_width(left);
+}
+
+void divide_operation(Assembler& as, ExprValue& left, const ExprValue& right) {
+  if (right.value == 0) {
+    report_message(as, MSG_DIVIDE_BY_ZERO);
+    return;
+  }
+  uint32_t quotient = magnitude(left) / magnitude(right);
+  bool negative = left.negative != right.negative;
+  left.value = negative ? 0u - quotient : quotient;
+  left.negative = negative && quotient != 0;
+  classify_width(left);
+}
+
+void remainder_operation(Assembler& as, ExprValue& left, const ExprValue& right) {
+  if (right.value == 0) {
+    report_message(as, MSG_DIVIDE_BY_ZERO);
+    return;
+  }
+  int32_t divisor = static_cast<int32_t>(right.value);
+  // -1 divides everything; the signed remainder of INT32_MIN by it would trap.
+  left.value = divisor == -1 ? 0 : static_cast<uint32_t>(static_cast<int32_t>(left.value) % divisor);
+}
+
+void bitwise_operation(ExprValue& left, const ExprValue& right, uint16_t op) {
+  uint32_t count = right.value & 31;
+  switch (op) {
+    case OP_AND: left.value &= right.value; break;
+    case OP_OR: left.value |= right.value; break;
+    case OP_XOR: left.value ^= right.value; break;
+    case OP_SHL: left.value <<= count; break;
+    case OP_SHR: left.value = static_cast<uint32_t>(static_cast<int32_t>(left.value) >> count); break;
+    default: break;
+  }
+  left.negative = false;
+}
+
+// Levels 2 and 3: pops the right operand and combines it into the left.
+void binary_operation(Assembler& as, uint16_t op) {
+  ExprValue right = pop_slot(as);
+  ExprValue& left = state(as).stack.back();
+  if (left.is_register || right.is_register) {
+    report_message(as, MSG_ILLEGAL_OPERATION_IN_EXPRESSION);
+    return;
+  }
+  if (is_real(left) || is_real(right)) {
+    real_operation(as, left, right, op);
+    return;
+  }
+  if (op != OP_ADD && op != OP_SUB && !(is_abs(left) && is_abs(right))) {
+    report_message(as, MSG_ILLEGAL_OPERATION_IN_EXPRESSION);
+    return;
+  }
+  switch (op) {
+    case OP_ADD: add_operation(as, left, right); break;
+    case OP_SUB: subtract_operation(as, left, right); break;
+    case OP_MUL: multiply_operation(left, right); break;
+    case OP_DIV: divide_operation(as, left, right); break;
+    case OP_MOD: remainder_operation(as, left, right); break;
+    default: bitwise_operation(left, right, op); break;
+  }
+}
+
+bool relation_holds(uint16_t op, bool less, bool equal) {
+  switch (op) {
+    case OP_LT: return less;
+    case OP_GT: return !less && !equal;
+    case OP_LE: return less || equal;
+    case OP_GE: return !less;
+    case OP_EQ: return equal;
+    default: return !equal;  // OP_NE
+  }
+}
+
+// Level 1: pops the right operand; the left becomes 1 or 0.
+void compare_operation(Assembler& as, uint16_t op) {
+  ExprValue right = pop_slot(as);
+  ExprValue& left = state(as).stack.back();
+  if (left.is_register || right.is_register) {
+    report_message(as, MSG_ILLEGAL_OPERATION_IN_EXPRESSION);
+    return;
+  }
+  if (is_real(left) || is_real(right)) {
+    real_operation(as, left, right, op);
+    return;
+  }
+  bool agree = !(left.kind & EXPR_EXTERN) && !(right.kind & EXPR_EXTERN) && is_abs(left) == is_abs(right) &&
+               is_reloc(left) == is_reloc(right) && load_bit(left) == load_bit(right) &&
+               (!is_reloc(left) || left.section == right.section);
+  if (!agree) {
+    report_message(as, MSG_ILLEGAL_OPERATION_IN_EXPRESSION);
+    return;
+  }
+  if (is_reloc(left)) state(as).label_difference = true;
+  bool is_signed = !is_reloc(left) && (left.negative || right.negative);
+  bool less =
+      is_signed ? static_cast<int32_t>(left.value) < static_cast<int32_t>(right.value) : left.value < right.value;
+  left.value = relation_holds(op, less, left.value == right.value) ? 1 : 0;
+  left.kind = EXPR_ABS;
+  left.reloc_count = 0;
+  left.section = nullptr;
+  left.negative = false;
+}
+
+void unary_operation(Assembler& as, uint32_t token_kind, uint16_t op) {
+  ExprValue& v = state(as).stack.back();
+  if ((!is_abs(v) && !is_real(v)) || v.is_register) report_message(as, MSG_ILLEGAL_OPERATION_IN_EXPRESSION);
+  if (token_kind == TOK_TILDE) {
+    if (is_real(v)) {
+      report_message(as, MSG_FLOATING_POINT_NUMBER_NOT_VALID_IN_EXPRESSION);
+      return;
+    }
+    v.value = ~v.value;
+    v.negative = !v.negative;
+  } else if (op == OP_SUB) {
+    if (is_real(v)) {
+      real_negate(v.real, v.real);
+      return;
+    }
+    v.value = 0u - v.value;
+    v.negative = !v.negative;
+  }
+}
+
+// ---- primaries ----
+
+// The value of a string: its first four characters, the first most
+// significant, each sign-extended before it is merged.
+uint32_t string_value(const std::string& text) {
+  uint32_t value = 0;
+  for (size_t i = 0; i < text.size() && i < 4; ++i) {
+    uint32_t c = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(text[i])));
+    value = i == 0 ? c : (value << 8) | c;
+  }
+  return value;
+}
+
+bool real_primary(Assembler& as) {
+  ExprValue v;
+  v.kind = EXPR_REAL;
+  RealFlags& flags = state(as).real_flags;
+  flags.bits = 0;
+  real_from_text(flags, as.scan.token_real_text, v.real);
+  report_real_flags(as);
+  return push_slot(as, v);
+}
+
+// Structure members. Member lists belong to the structures subsystem; until
+// it exists no symbol carries one, so a tag's base and member sum are 0.
+struct MemberSelection {
+  uint32_t sum = 0;
+  uint32_t tag_base = 0;
+};
+
+MemberSelection select_members(Assembler&, const Symbol&) { return {}; }
+
+// The last symbol of an alias chain, or null when the chain runs in a
+// circle (any circle, not only one back to the first symbol).
+Symbol* alias_target(Assembler& as, Symbol* s) {
+  size_t limit = as.symbols.symbol_store.size();
+  for (size_t steps = 0; s->alias; ++steps) {
+    if (steps >= limit) return nullptr;
+    s = s->alias;
+  }
+  return s;
+}
+
+// An identifier as a term. A term that ends with a diagnostic keeps its
+// slot, and the parse goes on.
+bool symbol_term(Assembler& as) {
+  if (!push_slot(as)) return false;
+  ExprValue& slot = state(as).stack.back();
+  Symbol* s = find_symbol(as, LOOKUP_USE, as.scan.token_text);
+  if (!s) {  // pass 1: not known yet
+    slot.defined = false;
+    return true;
+  }
+  if (s->flags & F_LABEL_DIFFERENCE) state(as).label_difference = true;
+  MemberSelection members;
+  if (s->members && as.scan.current_char == '.') members = select_members(as, *s);
+  uint32_t base = (s->flags & F_STRUCT_TAG) ? members.tag_base : s->value;
+  Symbol* last = s;
+  if (s->state & (SYM_DEFINED | SYM_PREDEFINED)) {
+    if (!as.pass.pass_one && (s->state & SYM_DEFINED)) slot.defined = (s->flags & F_DEFINED_THIS_PASS) != 0;
+    slot.negative = s->negative;
+    slot.width = s->width;
+    last = alias_target(as, s);
+    if (!last) {
+      report_message(as, MSG_AN_IDENTIFIER_IN_THE_EXPRESSION_IS_INVALID);
+      return true;
+    }
+    if ((last->state & SYM_EXTERNAL) && !(last->state & SYM_DEFINED)) {
+      slot.kind = EXPR_EXTERN;
+    } else if (!(last->flags & F_ABSOLUTE)) {
+      slot.kind = static_cast<uint8_t>(EXPR_RELOC | ((last->flags & F_LOAD_ADDRESS) ? EXPR_LOAD : 0));
+    }
+    slot.reloc_count = slot.kind == EXPR_ABS ? 0 : 1;
+  } else {
+    slot.defined = false;
+    if (!as.options.absolute_mode) base = 0;
+    if (!(s->state & SYM_EXTERNAL)) {
+      report_message(as, MSG_AN_IDENTIFIER_IN_THE_EXPRESSION_IS_INVALID);
+      return true;
+    }
+    slot.kind = EXPR_EXTERN;
+  }
+  if (s->flags & F_REAL) {
+    slot.kind = EXPR_REAL;
+    slot.real = s->real;
+  } else {
+    slot.value = base + members.sum;
+  }
+  slot.symbol = last;
+  slot.section = last->section;
+  slot.is_register = (last->flags & F_REGISTER) != 0;
+  slot.aux = last->aux;
+  return true;
+}
+
+// [ high , low ]: one 32-bit value from two 16-bit halves.
+bool word_pair(Assembler& as) {
+  next_token(as);
+  bool first = parse_expression(as);
+  if (first && as.scan.token_kind != TOK_COMMA) {
+    report_message(as, MSG_COMMA_MISSING);
+    return false;
+  }
+  next_token(as);
+  bool second = parse_expression(as);
+  if (!first || !second) return false;
+  if (as.scan.token_kind != TOK_RBRACKET) report_message(as, MSG_CLOSE_BRACKET_MISSING);
+  ExprValue low = pop_slot(as);
+  ExprValue& high = state(as).stack.back();
+  classify_width(high);
+  classify_width(low);
+  if (high.width > 16 || low.width > 16) report_message(as, MSG_W_VALUE_OUT_OF_RANGE);
+  high.value = (high.value << 16) | (low.value & 0xFFFF);
+  high.width = 32;
+  high.negative = false;
+  return true;
+}
+
+// Built-in functions are the built-in subsystem's: it provides a handler
+// per function number that reads its own arguments and returns the result.
+// Until it exists no function has a handler and the call is an invalid
+// component.
+using BuiltinHandler = int32_t (*)(Assembler&);
+
+BuiltinHandler builtin_handler(const Operation&) { return nullptr; }
+
+// builtin ( arguments ): the handler runs with the result slot on top.
+bool builtin_call(Assembler& as) {
+  const Operation* fn = as.scan.token_builtin;
+  next_token(as);
+  if (as.scan.token_kind != TOK_LPAREN) report_message(as, MSG_OPEN_PAREN_EXPECTED);
+  if (!push_slot(as)) return false;
+  size_t slot = state(as).stack.size() - 1;
+  BuiltinHandler handler = builtin_handler(*fn);
+  if (!handler) {
+    report_message(as, MSG_A_COMPONENT_OF_THE_EXPRESSION_IS_INVALID);
+    return false;
+  }
+  int32_t result = handler(as);
+  ExprValue& v = state(as).stack[slot];
+  v.value = static_cast<uint32_t>(result);
+  v.negative = result < 0;
+  if (fn->builtin_style == 1) next_token(as);  // symbolic handlers stop on their last argument
+  if (as.scan.token_kind != TOK_RPAREN) report_message(as, MSG_CLOSE_PAREN_MISSING);
+  return true;
+}
+
+bool parse_primary(Assembler& as) {
+  ScanState& s = as.scan;
+  bool ok = true;
+  switch (s.token_kind) {
+    case TOK_NUMBER: {
+      ExprValue v;
+      v.value = s.token_value;
+      ok = push_slot(as, v);
+      break;
+    }
+    case TOK_STRING: {
+      ExprValue v;
+      v.value = string_value(s.token_string);
+      ok = push_slot(as, v);
+      break;
+    }
+    case TOK_REAL: ok = real_primary(as); break;
+    case TOK_IDENT: ok = symbol_term(as); break;
+    case TOK_DOLLAR: {
+      ExprValue v;
+      v.value = as.sections.location_counter;
+      v.kind = EXPR_RELOC;
+      v.section = as.sections.current_section;
+      v.reloc_count = 1;
+      ok = push_slot(as, v);
+      break;
+    }
+    case TOK_LOCAL:
+      report_message(as, MSG_ILLEGAL_USE_OF_LOCAL_LABEL);  // only accepted as a whole expression
+      return false;
+    case TOK_LPAREN:
+      next_token(as);
+      if (!parse_expression(as)) return false;
+      if (s.token_kind != TOK_RPAREN) {
+        report_message(as, MSG_CLOSE_PAREN_MISSING);
+        return false;
+      }
+      break;
+    case TOK_LBRACKET: ok = word_pair(as); break;
+    case TOK_BUILTIN: ok = builtin_call(as); break;
+    default: report_message(as, MSG_A_COMPONENT_OF_THE_EXPRESSION_IS_INVALID); return false;
+  }
+  if (ok) next_token(as);
+  return ok;
+}
+
+bool is_unary_operator(const ScanState& s) {
+  return s.token_kind == TOK_TILDE || (s.token_kind == TOK_ADDOP && (s.token_op == OP_ADD || s.token_op == OP_SUB));
+}
+
+// unary = [+ | - | ~] primary
+bool parse_unary(Assembler& as) {
+  ScanState& s = as.scan;
+  if (!is_unary_operator(s)) return parse_primary(as);
+  uint32_t kind = s.token_kind;
+  uint16_t op = s.token_op;
+  next_token(as);
+  if (!parse_primary(as)) return false;
+  unary_operation(as, kind, op);
+  return true;
+}
+
+// One binary level: operands from `operand`, operators of `kinds`.
+template <bool (*operand)(Assembler&), void (*combine)(Assembler&, uint16_t)>
+bool parse_level(Assembler& as, uint32_t kinds) {
+  ScanState& s = as.scan;
+  if (!operand(as)) return false;
+  while (s.token_kind & kinds) {
+    uint16_t op = s.token_op;
+    next_token(as);
+    if (!operand(as)) return false;
+    combine(as, op);
+  }
+  return true;
+}
+
+bool parse_product(Assembler& as) { return parse_level<parse_unary, binary_operation>(as, TOK_MULOP | TOK_SHIFT); }
+bool parse_sum(Assembler& as) { return parse_level<parse_product, binary_operation>(as, TOK_ADDOP | TOK_BITOP); }
+bool parse_comparison(Assembler& as) { return parse_level<parse_sum, compare_operation>(as, TOK_RELOP); }
+
+constexpr uint32_t TERMINATORS = TOK_COMMA | TOK_LPAREN | TOK_RPAREN | TOK_END | TOK_POSTINC;
+
+}  // namespace
+
+void report_real_flags(Assembler& as) {
+  uint8_t bits = state(as).real_flags.bits;
+  for (const RealFlagMessage& m : real_flag_messages) {
+    if (bits & m.flag) {
+      report_message(as, m.message);
+      return;
+    }
+  }
+}
+
+bool parse_expression(Assembler& as) {
+  ExprState& ex = state(as);
+  if (ex.nesting >= MAX_EXPR_NESTING) {
+    report_message(as, MSG_EXPRESSION_OUT_OF_BOUNDS);
+    return false;
+  }
+  ++ex.nesting;
+  bool ok = parse_comparison(as);
+  --ex.nesting;
+  return ok;
+}
+
+void eval_expression(Assembler& as, ExprValue& result, bool allow_label_difference, int real_mode) {
+  result.value = 0;
+  result.real = Real{};
+  result.negative = false;
+  result.defined = false;
+  result.width = 16;
+  result.kind = EXPR_ABS;
+  result.is_register = false;
+  ExprState& ex = state(as);
+  ex.stack.clear();
+  ex.label_difference = false;
+  ex.nesting = 0;
+  ScanState& s = as.scan;
+  if (s.token_kind == TOK_LOCAL) {
+    // A local label is accepted only as the whole expression.
+    ExprValue v = result;
+    v.value = local_label_value(as, s.token_text[1] - '0');
+    v.kind = EXPR_RELOC;
+    v.section = as.sections.current_section;
+    v.reloc_count = 1;
+    ex.stack.push_back(v);
+    next_token(as);
+  } else if (!parse_expression(as) || ex.stack.size() != 1) {
+    report_message(as, MSG_INVALID_EXPRESSION);
+    return;
+  }
+  if (!(s.token_kind & TERMINATORS)) {
+    report_message(as, MSG_EXPRESSION_NOT_TERMINATED_PROPERLY);
+    return;
+  }
+  if (!allow_label_difference && ex.label_difference) {
+    report_message(as, MSG_SUBTRACTION_OF_LABELS_NOT_ALLOWED);
+    return;
+  }
+  ExprValue& v = ex.stack.front();
+  if (real_mode == REAL_MODE_INTEGER && is_real(v)) {
+    report_message(as, MSG_FLOATING_POINT_EXPRESSION_NOT_ALLOWED);
+    return;
+  }
+  if (real_mode == REAL_MODE_REAL) {
+    if (v.kind == EXPR_ABS) make_real(v);
+    if (!is_real(v)) {
+      report_message(as, MSG_ABSOLUTE_VALUE_REQUIRED);
+      return;
+    }
+  }
+  classify_width(v);
+  result = v;
+}

@@ -1,0 +1,48 @@
+// The value of an expression: a 32-bit integer with a separate sign flag, or
+// a real, with its width class and relocation attributes; and the integer
+// sum and difference that keep the sign flag right.
+#pragma once
+
+#include <cstdint>
+
+#include "expr/real.h"
+
+struct Assembler;
+struct Section;
+struct Symbol;
+
+/// Relocation kind bits. EXPR_REAL never combines with another bit;
+/// EXPR_LOAD only modifies EXPR_RELOC.
+enum ExprKind : uint8_t {
+  EXPR_ABS = 0x01,
+  EXPR_REAL = 0x02,
+  EXPR_EXTERN = 0x04,
+  EXPR_RELOC = 0x08,
+  EXPR_LOAD = 0x10,
+};
+
+/// The result of an evaluation and one slot of the operand stack. A
+/// default-constructed value is a fresh slot: absolute 0, width 16, defined.
+struct ExprValue {
+  bool negative = false;  ///< read `value` as two's complement; clear: unsigned
+  uint32_t value = 0;
+  Real real{};         ///< the value when `kind` is EXPR_REAL
+  uint8_t width = 16;  ///< 5, 8, 16, 24 or 32: the smallest field that holds it
+  uint8_t kind = EXPR_ABS;
+  bool is_register = false;    ///< a term is a register symbol
+  bool defined = true;         ///< every symbol term is defined at this point of the pass
+  uint32_t aux = 0;            ///< the symbol term's auxiliary value (register class)
+  int32_t reloc_count = 0;     ///< relocatable terms added minus those subtracted
+  Symbol* symbol = nullptr;    ///< the symbol whose relocation the value carries
+  Section* section = nullptr;  ///< the section a relocatable value is relative to
+};
+
+/// Sets `width` from the value and its sign flag.
+void classify_width(ExprValue& v);
+/// left += right with sign tracking; warns "WARNING - VALUE TRUNCATED" when
+/// the sum leaves the range the flag and 32 bits can express.
+void add_values(Assembler& as, ExprValue& left, const ExprValue& right);
+/// left -= right, likewise.
+void subtract_values(Assembler& as, ExprValue& left, const ExprValue& right);
+/// The unsigned 32-bit sum a + b does not wrap.
+constexpr bool fits_unsigned_sum(uint32_t a, uint32_t b) { return 0xFFFFFFFFu - b >= a; }
