@@ -10,6 +10,7 @@ class FakeFile : public HostFile {
  public:
   FakeFile(FakeHost& host, std::string name) : host_(host), name_(std::move(name)) {}
   bool write(std::string_view data) override {
+    if (data.empty()) return true;
     std::string& f = contents();
     auto limit = host_.write_limit.find(name_);
     if (limit != host_.write_limit.end() && pos_ + data.size() > limit->second) return false;
@@ -21,7 +22,7 @@ class FakeFile : public HostFile {
   size_t read(char* out, size_t size) override {
     const std::string& f = contents();
     size_t n = pos_ < f.size() ? std::min(size, f.size() - pos_) : 0;
-    std::memcpy(out, f.data() + pos_, n);
+    if (n) std::memcpy(out, f.data() + pos_, n);
     pos_ += n;
     return n;
   }
@@ -54,6 +55,7 @@ class ScratchFile : public HostFile {
   explicit ScratchFile(int& open) : open_(open) { ++open_; }
   ~ScratchFile() override { close(); }
   bool write(std::string_view data) override {
+    if (data.empty()) return true;
     if (pos_ + data.size() > data_.size()) data_.resize(pos_ + data.size());
     std::memcpy(data_.data() + pos_, data.data(), data.size());
     pos_ += data.size();
@@ -61,7 +63,7 @@ class ScratchFile : public HostFile {
   }
   size_t read(char* out, size_t size) override {
     size_t n = pos_ < data_.size() ? std::min(size, data_.size() - pos_) : 0;
-    std::memcpy(out, data_.data() + pos_, n);
+    if (n) std::memcpy(out, data_.data() + pos_, n);
     pos_ += n;
     return n;
   }

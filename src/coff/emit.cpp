@@ -1,17 +1,30 @@
-// Emit operations into the current section's byte buffer.
+// Emit operations: bytes and words into the current section's raw data, and
+// symbols into the object file's symbol table.
 #include "coff/emit.h"
 
+#include "coff/object_symbols.h"
 #include "driver/assembler.h"
 
 void emit_byte(Assembler& as, uint8_t b) {
   SectionState& st = as.sections;
-  if (!as.pass.pass_one) {
+  if (!as.pass.pass_one && st.location_counter >= section_start(as, *st.current_section)) {
     Section& s = *st.current_section;
-    uint32_t offset = st.location_counter - section_start(as, s);
+    RawData& raw = s.object.raw;
+    uint64_t offset = st.location_counter - section_start(as, s);
     if (offset < s.data.size()) {
       s.data[offset] = b;
     } else {
       s.data.push_back(b);
+    }
+    if (offset < raw.size()) {
+      raw.set_byte(offset, b);
+    } else {
+      // Reserved but unemitted room before this byte reads as zeros.
+      static constexpr uint8_t zeros[256] = {};
+      while (raw.size() < offset) {
+        raw.append(as.host, section_name(s), zeros, static_cast<size_t>(std::min<uint64_t>(256, offset - raw.size())));
+      }
+      raw.append(as.host, section_name(s), &b, 1);
     }
   }
   ++st.location_counter;
@@ -22,4 +35,7 @@ void emit_word(Assembler& as, uint16_t w) {
   emit_byte(as, static_cast<uint8_t>(w >> 8));
 }
 
-void enter_object_symbol(Assembler&, Symbol& symbol, uint32_t, int, uint8_t) { symbol.flags |= F_IN_OBJECT; }
+void enter_object_symbol(Assembler& as, Symbol& symbol, uint32_t value, int section_number, uint8_t storage_class) {
+  if (as.pass.pass_one) return;
+  write_named_symbol(as, symbol, value, static_cast<int16_t>(section_number), storage_class);
+}

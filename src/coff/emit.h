@@ -1,7 +1,6 @@
 // The seam between the assembling subsystems and the object file: bytes and
 // words go into the current section, and symbols are entered into the
-// object file's symbol table. The object-file subsystem takes these over;
-// until then bytes are kept in each section's plain buffer.
+// object file's symbol table.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +21,5 @@ void emit_byte(Assembler& as, uint8_t b);
 void emit_word(Assembler& as, uint16_t w);
 
 /// Enters a symbol into the object file's symbol table with its value, its
-/// section number (-1 for an absolute value) and storage class. For now it
-/// only marks the symbol F_IN_OBJECT: the object symbol table is built by
-/// the object-file subsystem.
+/// section number (-1 for an absolute value) and storage class (pass 2).
 void enter_object_symbol(Assembler& as, Symbol& symbol, uint32_t value, int section_number, uint8_t storage_class);

@@ -35,6 +35,18 @@ uint8_t RawData::byte_at(uint64_t offset) const {
   return static_cast<uint8_t>(c);
 }
 
+void RawData::set_byte(uint64_t offset, uint8_t value) {
+  if (offset >= size()) return;
+  if (offset >= spilled_) {
+    buffer_[static_cast<size_t>(offset - spilled_)] = value;
+    return;
+  }
+  char c = static_cast<char>(value);
+  spill_file_->seek(offset);
+  spill_file_->write(std::string_view(&c, 1));
+  spill_file_->seek_end();
+}
+
 bool RawData::write_to(HostFile& out) const {
   if (spilled_ > 0) {
     if (!spill_file_->seek(0)) return false;

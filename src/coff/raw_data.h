@@ -17,6 +17,8 @@ class RawData {
   /// Appends bytes; a full block is first moved to the scratch file.
   /// Throws FatalError ("Section %8s too large, aborting") when that fails.
   void append(Host& host, const std::string& section_name, const uint8_t* bytes, size_t count);
+  /// Replaces a byte already held.
+  void set_byte(uint64_t offset, uint8_t value);
   /// Bytes held in all, spilled ones included.
   uint64_t size() const { return spilled_ + buffer_.size(); }
   uint64_t spilled() const { return spilled_; }

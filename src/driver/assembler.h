@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "coff/object_symbols.h"
 #include "driver/host.h"
 #include "driver/options.h"
 #include "expr/evaluator.h"
@@ -70,6 +71,7 @@ struct Assembler {
   MacroState macro;
   ListingState listing;
   Diagnostics diag;
+  CoffState coff;
   RunFiles files;
 
   /// Console output, suppressed by -q.

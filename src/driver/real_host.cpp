@@ -21,6 +21,7 @@ class StdioFile : public HostFile {
   }
   bool write(std::string_view data) override {
     if (!file_) return false;
+    if (data.empty()) return true;
     return std::fwrite(data.data(), 1, data.size(), file_) == data.size();
   }
   size_t read(char* out, size_t size) override {

@@ -7,6 +7,7 @@
 #include "driver/command_line.h"
 #include "driver/directives.h"
 #include "driver/fatal.h"
+#include "coff/object_writer.h"
 #include "driver/passes.h"
 #include "listing/format.h"
 #include "target/instruction_table.h"
@@ -75,7 +76,7 @@ int assemble(Assembler& as, const std::vector<std::string>& raw_args) {
   open_run_files(as);
   if (std::optional<std::string> a_dir = as.host.get_env("A_DIR")) add_a_dir_entries(as, *a_dir);
 
-  run_passes(as);
+  if (run_passes(as) && !as.options.absolute_mode) write_object_file(as);
   if (as.pass.run_failed) {
     as.say(strprintf("\n\n Assembler run failed for %s !", as.options.source_name.c_str()));
     return 1;

@@ -160,8 +160,8 @@ uint8_t section_byte(const Assembler& as, uint32_t address) {
   const Section* s = as.sections.current_section;
   if (!s) return 0;
   uint32_t offset = address - section_start(as, *s);
-  if (address < section_start(as, *s) || offset >= s->data.size()) return 0;
-  return s->data[offset];
+  if (address < section_start(as, *s)) return 0;
+  return s->object.raw.byte_at(offset);
 }
 
 const uint32_t* absolute_symbol_value(const SectionState& st, std::string_view name) {

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "coff/relocations.h"
 #include "sections/value_log.h"
 
 struct Assembler;
@@ -58,6 +59,7 @@ struct Section {
   uint16_t reloc_count = 0;   ///< relocation entries stored (the object writer's)
   uint16_t line_count = 0;    ///< line-number entries stored (the object writer's)
   std::vector<uint8_t> data;  ///< bytes emitted in pass 2, from the section's start address
+  SectionData object;         ///< raw data, relocations and line numbers for the object file
 };
 
 struct SectionState {

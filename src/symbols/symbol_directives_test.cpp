@@ -138,7 +138,11 @@ TEST(SetDirective, ObjectSymbolsUnderDashS) {
   EXPECT_TRUE(f.symbol("x")->flags & F_IN_OBJECT);
   EXPECT_TRUE(f.symbol("l")->flags & F_IN_OBJECT);
   EXPECT_TRUE(f.symbol("ld")->flags & F_IN_OBJECT);
-  EXPECT_FALSE(f.symbol("g")->flags & F_IN_OBJECT);  // external: the object writer decides
+  // A global is entered at the end of the run, after the section symbols.
+  Symbol* g = f.symbol("g");
+  ASSERT_TRUE(g->flags & F_IN_OBJECT);
+  EXPECT_GT(g->coff_index, f.symbol("l")->coff_index);
+  EXPECT_EQ(C_EXT, f.as->coff.main_list[g->coff_index][16]);
   AsmFixture plain;
   plain.assemble("x .set 5\nl:\n .label ld\n");
   EXPECT_FALSE(plain.symbol("x")->flags & F_IN_OBJECT);

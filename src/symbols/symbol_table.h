@@ -57,6 +57,7 @@ struct Symbol {
   uint32_t aux = 0;  ///< for a register, its register class
   uint16_t flags = 0;
   uint32_t coff_index = 0;
+  bool coff_second_list = false;  ///< coff_index counts from the end of the main list
   Symbol* alias = nullptr;
   std::string name;
 };

@@ -1,0 +1,152 @@
+#include "coff/object_writer.h"
+
+#include "coff/object_symbols.h"
+#include "coff/relocations.h"
+#include "driver/assembler.h"
+#include "driver/fatal.h"
+#include "listing/format.h"
+
+namespace {
+
+constexpr uint16_t F_MAGIC = 0x0091;
+constexpr uint16_t F_FLAGS = 0x0120;
+constexpr uint32_t FILE_HEADER_SIZE = 20;
+constexpr uint32_t SECTION_HEADER_SIZE = 40;
+constexpr uint32_t RELOC_SIZE = 10;
+constexpr uint32_t LINE_SIZE = 6;
+
+// Little-endian fields appended to a byte string.
+struct Bytes {
+  std::string data;
+  void u8(uint8_t v) { data.push_back(static_cast<char>(v)); }
+  void u16(uint16_t v) {
+    u8(static_cast<uint8_t>(v));
+    u8(static_cast<uint8_t>(v >> 8));
+  }
+  void u32(uint32_t v) {
+    u16(static_cast<uint16_t>(v));
+    u16(static_cast<uint16_t>(v >> 16));
+  }
+};
+
+bool uninitialized(const Section& s) { return s.kind == SECTION_UNINIT; }
+
+// File offsets of each section's raw data, relocations and line numbers;
+// returns the offset of the symbol table.
+uint32_t lay_out(Assembler& as) {
+  std::deque<Section>& sections = as.sections.sections;
+  uint32_t p = FILE_HEADER_SIZE + SECTION_HEADER_SIZE * static_cast<uint32_t>(sections.size());
+  for (Section& s : sections) {
+    uint32_t held = uninitialized(s) ? 0 : static_cast<uint32_t>(s.object.raw.size());
+    s.s_scnptr = held ? p : 0;
+    p += held;
+  }
+  for (Section& s : sections) {
+    s.s_relptr = s.s_nreloc ? p : 0;
+    p += RELOC_SIZE * s.s_nreloc;
+  }
+  for (Section& s : sections) {
+    s.s_lnnoptr = s.s_nlnno ? p : 0;
+    p += LINE_SIZE * s.s_nlnno;
+  }
+  for (Section& s : sections) {
+    if (uninitialized(s)) s.s_scnptr = s.s_relptr = s.s_lnnoptr = 0;
+  }
+  return p;
+}
+
+std::string headers(Assembler& as, uint32_t symptr) {
+  Bytes b;
+  b.u16(F_MAGIC);
+  b.u16(static_cast<uint16_t>(as.sections.sections.size()));
+  b.u32(as.options.no_page_headers ? 0 : static_cast<uint32_t>(as.pass.run_time));
+  b.u32(symptr);
+  b.u32(object_symbol_count(as));
+  b.u16(0);
+  b.u16(F_FLAGS);
+  for (const Section& s : as.sections.sections) {
+    for (char c : s.s_name) b.u8(static_cast<uint8_t>(c));
+    b.u32(s.s_paddr);
+    b.u32(s.s_vaddr);
+    b.u32(s.s_size);
+    b.u32(s.s_scnptr);
+    b.u32(s.s_relptr);
+    b.u32(s.s_lnnoptr);
+    b.u16(s.s_nreloc);
+    b.u16(s.s_nlnno);
+    b.u16(s.s_flags);
+    b.u8(s.s_reserved);
+    b.u8(s.s_page);
+  }
+  return b.data;
+}
+
+std::string relocation_entries(const Assembler& as, const Section& s) {
+  Bytes b;
+  for (const Relocation& r : s.object.relocs) {
+    uint16_t symndx;
+    if (r.to_section) {
+      symndx = r.section == &s ? 0xFFFF : static_cast<uint16_t>(r.section ? r.section->symbol_index : 0);
+    } else {
+      symndx = static_cast<uint16_t>(r.symbol ? object_symbol_index(as, *r.symbol) : 0);
+    }
+    b.u32(r.vaddr);
+    b.u16(symndx);
+    b.u16(0);
+    b.u16(r.type);
+  }
+  return b.data;
+}
+
+std::string line_entries(const Section& s) {
+  Bytes b;
+  for (const LineEntry& l : s.object.lines) {
+    b.u32(l.addr);
+    b.u16(l.lnno);
+  }
+  return b.data;
+}
+
+bool write_body(Assembler& as, HostFile& out, uint32_t symptr) {
+  if (!out.write(headers(as, symptr))) return false;
+  for (const Section& s : as.sections.sections) {
+    if (!uninitialized(s) && !s.object.raw.write_to(out)) return false;
+  }
+  for (const Section& s : as.sections.sections) {
+    if (!out.write(relocation_entries(as, s))) return false;
+  }
+  for (const Section& s : as.sections.sections) {
+    if (!out.write(line_entries(s))) return false;
+  }
+  return write_symbol_tables(as, out);
+}
+
+}  // namespace
+
+void write_object_file(Assembler& as) {
+  const std::string& name = as.options.object_name;
+  std::unique_ptr<HostFile> out = as.host.create_file(name);
+  if (!out) {
+    std::string text = strprintf("\n>> Cannot open object file : %s\n", name.c_str());
+    if (as.options.error_file_enabled && as.files.error_stream) as.files.error_stream->write(text);
+    throw FatalError{text};
+  }
+  for (Section& s : as.sections.sections) {
+    s.s_nreloc = static_cast<uint16_t>(s.object.relocs.size());
+    s.s_nlnno = static_cast<uint16_t>(s.object.lines.size());
+  }
+  write_section_symbols(as);
+  write_global_symbols(as);
+  write_external_symbols(as);
+  uint32_t symptr = lay_out(as);
+  finish_symbol_table(as);
+  bool ok = write_body(as, *out, symptr);
+  ok = out->close() && ok;
+  out.reset();
+  if (!ok) {
+    as.host.remove_file(name);
+    std::string text = strprintf("\n>> Cannot write object file : %s\n", name.c_str());
+    if (as.options.error_file_enabled && as.files.error_stream) as.files.error_stream->write(text);
+    throw FatalError{text};
+  }
+}
