@@ -3,6 +3,7 @@
 #include "coff/emit.h"
 
 #include "coff/object_symbols.h"
+#include "coff/relocations.h"
 #include "driver/assembler.h"
 
 void emit_byte(Assembler& as, uint8_t b) {
@@ -33,6 +34,16 @@ void emit_byte(Assembler& as, uint8_t b) {
 void emit_word(Assembler& as, uint16_t w) {
   emit_byte(as, static_cast<uint8_t>(w & 0xFF));
   emit_byte(as, static_cast<uint8_t>(w >> 8));
+}
+
+void emit_value(Assembler& as, const ExprValue& value) {
+  if (value.width > 8) {
+    if (!(value.kind & (EXPR_ABS | EXPR_REAL))) add_relocation(as, value, 0, R_RELWORD);
+    emit_word(as, static_cast<uint16_t>(value.value));
+  } else {
+    if (!(value.kind & EXPR_ABS)) add_relocation(as, value, 0, R_RELBYTE);
+    emit_byte(as, static_cast<uint8_t>(value.value));
+  }
 }
 
 void enter_object_symbol(Assembler& as, Symbol& symbol, uint32_t value, int section_number, uint8_t storage_class) {

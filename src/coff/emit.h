@@ -7,6 +7,7 @@
 
 struct Assembler;
 struct Symbol;
+struct ExprValue;
 
 /// Storage classes of object symbols.
 enum ObjectStorageClass : uint8_t {
@@ -19,6 +20,9 @@ enum ObjectStorageClass : uint8_t {
 void emit_byte(Assembler& as, uint8_t b);
 /// Emits a 16-bit word, low byte first, and advances the location counter by 2.
 void emit_word(Assembler& as, uint16_t w);
+/// Emits one data item of `value.width` bits (a word above 8, else a byte),
+/// with a relocation entry when the value is relocatable.
+void emit_value(Assembler& as, const ExprValue& value);
 
 /// Enters a symbol into the object file's symbol table with its value, its
 /// section number (-1 for an absolute value) and storage class (pass 2).

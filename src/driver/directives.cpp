@@ -5,6 +5,7 @@
 #include "driver/assembler.h"
 #include "driver/statement.h"
 #include "listing/diagnostics.h"
+#include "sections/data_directives.h"
 #include "sections/section_directives.h"
 #include "source/reader.h"
 #include "symbols/local_labels.h"
@@ -36,6 +37,12 @@ constexpr DirectiveName names[] = {
 std::array<DirectiveEntry, DIRECTIVE_COUNT> build_table() {
   std::array<DirectiveEntry, DIRECTIVE_COUNT> t{};
   auto both = [&](int number, DirectiveHandler h) { t[number] = {h, h}; };
+  both(3, directive_align);
+  both(4, directive_even);
+  both(5, directive_space);
+  for (int n : {7, 8, 14}) t[n] = {directive_data_list_pass2, directive_data_list_pass1};
+  both(10, directive_field);
+  for (int n : {11, 13}) t[n] = {directive_real_pass2, directive_real_pass1};
   both(15, directive_text);
   both(16, directive_data);
   both(17, directive_sect);

@@ -70,9 +70,36 @@ std::string object_field(const Assembler& as) {
   return field;
 }
 
+// A value in the object columns: its relocation marker, then its low 8, 16
+// or 32 bits by its width.
+std::string value_field(const ExprValue& v) {
+  char marker = ' ';
+  if (v.kind & EXPR_EXTERN) {
+    marker = v.is_register ? '~' : '!';
+  } else if ((v.kind & EXPR_RELOC) && v.section) {
+    const Section& s = *v.section;
+    if (s.kind == SECTION_TEXT) {
+      marker = '\'';
+    } else if (s.kind == SECTION_DATA) {
+      marker = '"';
+    } else {
+      marker = s.kind == SECTION_UNINIT ? '-' : '+';
+    }
+  }
+  std::string field(1, marker);
+  if (v.width <= 8) {
+    field += strprintf("%02x              ", static_cast<unsigned>(v.value & 0xFF));
+  } else if (v.width <= 16) {
+    field += strprintf("%04x            ", static_cast<unsigned>(v.value & 0xFFFF));
+  } else {
+    field += strprintf("%08x        ", static_cast<unsigned>(v.value));
+  }
+  return field;
+}
+
 }  // namespace
 
-void print_listing_line(Assembler& as, bool with_source, int form) {
+void print_listing_line(Assembler& as, bool with_source, int form, const ExprValue* value) {
   if (!as.files.listing_stream) return;
   bool expansion = expansion_in_progress(as);
   if (expansion && !((as.listing.macro_listing && !as.listing.hide_macro_lines) || as.listing.list_all)) return;
@@ -94,7 +121,7 @@ void print_listing_line(Assembler& as, bool with_source, int form) {
     line += std::string(20, ' ');
   } else if (form == FORM_CODE || form == FORM_VALUE) {
     line += "  ";
-    line += object_field(as);
+    line += value ? value_field(*value) : object_field(as);
     line += " ";
   }
   if (!with_source) {

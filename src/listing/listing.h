@@ -6,6 +6,7 @@
 #include <string_view>
 
 struct Assembler;
+struct ExprValue;
 
 enum ListingForm : uint8_t {
   FORM_PLAIN = 1,    ///< no address, no code
@@ -42,6 +43,7 @@ void listing_write(Assembler& as, std::string_view text);
 void listing_check_page(Assembler& as);
 void new_page(Assembler& as);
 /// Prints the current statement's listing line (with_source = 0: a
-/// continuation line).
-void print_listing_line(Assembler& as, bool with_source, int form);
+/// continuation line). `value`, when given, is shown in place of the
+/// bytes emitted.
+void print_listing_line(Assembler& as, bool with_source, int form, const ExprValue* value = nullptr);
 std::string expand_tabs(const Assembler& as, int width, std::string_view text);

@@ -44,9 +44,9 @@ bool same_value(const Symbol& s, const ExprValue& v) {
 
 // Lists a .set line with its value, unless the statement processor would
 // not list it at all.
-void list_equate(Assembler& as) {
+void list_equate(Assembler& as, const ExprValue& value) {
   if (!(as.source.list_source || as.listing.list_all)) return;
-  if (as.stmt.listing_due) print_listing_line(as, true, FORM_VALUE);
+  if (as.stmt.listing_due) print_listing_line(as, true, FORM_VALUE, &value);
   as.stmt.listing_due = false;
 }
 
@@ -145,7 +145,7 @@ void directive_set_pass2(Assembler& as) {
   } else {
     s->flags |= F_DEFINED_THIS_PASS;
   }
-  list_equate(as);
+  list_equate(as, result);
 }
 
 // .global name[, name ...]
