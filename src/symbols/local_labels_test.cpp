@@ -162,3 +162,57 @@ TEST(LocalLabels, SourceDiagnostics) {
 }
 
 }  // namespace
+
+namespace {
+
+// The first `count` words of .text, as the run left them.
+std::vector<uint16_t> text_words(const AsmFixture& f, size_t count) {
+  const RawData& raw = f.section(".text")->object.raw;
+  std::vector<uint16_t> out;
+  for (size_t i = 0; i < count; ++i) {
+    out.push_back(static_cast<uint16_t>(raw.byte_at(2 * i) | raw.byte_at(2 * i + 1) << 8));
+  }
+  return out;
+}
+
+TEST(LocalLabels, ReferencesResolveInTheirOwnBlock) {
+  AsmFixture f;
+  f.assemble(
+      " .word $3\n"  // 0: a definition later in the block
+      "$1:\n"
+      " .word $1\n"  // 2
+      " .bss b, 2\n"  // does not end the block
+      "u .usect \"u\", 2\n"
+      " .word $1\n"  // 4
+      "$3:\n"
+      " .word $3\n"  // 6
+      " .newblock\n"
+      "$1:\n"
+      " .word $1\n"  // 8: the new block's $1
+      " .word $1\n");  // 10
+  EXPECT_TRUE(f.messages().empty()) << f.console();
+  EXPECT_EQ((std::vector<uint16_t>{6, 2, 2, 6, 8, 8}), text_words(f, 6));
+}
+
+TEST(LocalLabels, BlockDiagnosticsWithCode) {
+  struct Case {
+    const char* source;
+    Lines messages;
+  } cases[] = {
+      {"$1:\n .word 0\n$1:\n .word 0\n", {"3: LOCAL LABEL MULTIPLY DEFINED IN BLOCK"}},
+      {"$1:\n .word 0\n .newblock\n$1:\n .word 0\n", {}},
+      {"$1:\n .word 0\n .word $2\n", {"3: LOCAL LABEL NOT DEFINED IN BLOCK"}},
+      // A change of section ends the block, also when coming back.
+      {"$1:\n .word 0\n .data\n .word $1\n .text\n .word $1\n",
+       {"4: LOCAL LABEL NOT DEFINED IN BLOCK", "6: LOCAL LABEL NOT DEFINED IN BLOCK"}},
+      {"$1:\n .word 0\n .sect \"s\"\n .word $1\n", {"4: LOCAL LABEL NOT DEFINED IN BLOCK"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    AsmFixture f;
+    f.assemble(c.source);
+    EXPECT_EQ(c.messages, f.messages_by_line());
+  }
+}
+
+}  // namespace
