@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <algorithm>
 
 namespace fs = std::filesystem;
 
@@ -78,6 +79,32 @@ TEST_F(Smoke, KeepsTheMacroFileOnlyWhenAsked) {
   EXPECT_EQ(1u, leftovers().size());
   EXPECT_EQ(0, run("k"));
   EXPECT_EQ(1u, leftovers().size());
+}
+
+TEST_F(Smoke, ParallelRunsWithLargeSectionsDoNotInterfere) {
+  // Sections past 64000 bytes spill to scratch files; two runs in one
+  // directory at once must not see each other's.
+  std::string a = " .data\n", b = " .data\n";
+  for (int i = 0; i < 40000; ++i) {
+    a += " .word " + std::to_string(i & 0xFFFF) + "\n";
+    b += " .word " + std::to_string((i * 7) & 0xFFFF) + "\n";
+  }
+  write("a.asm", a);
+  write("b.asm", b);
+  ASSERT_EQ(0, run("a.asm seq_a.obj --s -q"));
+  ASSERT_EQ(0, run("b.asm seq_b.obj --s -q"));
+  std::string cmd = "cd '" + dir.string() + "' && ('" TAVASM_PROGRAM "' a.asm par_a.obj --s -q & '" TAVASM_PROGRAM
+                    "' b.asm par_b.obj --s -q & wait)";
+  ASSERT_EQ(0, std::system(cmd.c_str()));
+  EXPECT_EQ(read("seq_a.obj"), read("par_a.obj"));
+  EXPECT_EQ(read("seq_b.obj"), read("par_b.obj"));
+  EXPECT_GT(read("par_a.obj").size(), 80000u);
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ((std::vector<std::string>{"a.asm", "b.asm", "out.txt", "par_a.obj", "par_b.obj", "seq_a.obj",
+                                      "seq_b.obj"}),
+            names);
 }
 
 TEST_F(Smoke, HelpExitsZeroSilently) {
