@@ -604,3 +604,22 @@ TEST(Evaluator, BuiltinWithoutHandlerIsInvalidComponent) {
 }
 
 }  // namespace
+
+namespace {
+
+// The same limits through the statement loop, on source lines.
+TEST(Evaluator, BadOperandsInSource) {
+  AsmFixture f;
+  f.assemble("X .set " + repeat("(", 90) + "1" + repeat(")", 90) + "\n" +  // deep but within bounds
+             "Y .set " + repeat("(", 190) + "\n" +                        // past the bound
+             "Z .set 7/0\n" +                                             //
+             "W .set 1.0e99999\n" +                                       //
+             "V .set 1.0e-99999\n");
+  EXPECT_EQ((std::vector<std::string>{"2: EXPRESSION OUT OF BOUNDS", "3: DIVIDE BY ZERO", "4: FP: OVERFLOW",
+                                      "5: FP: UNDERFLOW"}),
+            f.messages_by_line());
+  EXPECT_EQ(1u, f.symbol("X")->value);
+  EXPECT_EQ(7u, f.symbol("Z")->value);
+}
+
+}  // namespace
