@@ -5,15 +5,13 @@
 
 namespace {
 
-// A file whose contents live in the host's map, so they survive the handle.
-class FakeFile : public HostFile {
+// A positioned file over a string that a subclass keeps.
+class StringBackedFile : public HostFile {
  public:
-  FakeFile(FakeHost& host, std::string name) : host_(host), name_(std::move(name)) {}
   bool write(std::string_view data) override {
     if (data.empty()) return true;
+    if (!may_write(pos_ + data.size())) return false;
     std::string& f = contents();
-    auto limit = host_.write_limit.find(name_);
-    if (limit != host_.write_limit.end() && pos_ + data.size() > limit->second) return false;
     if (pos_ + data.size() > f.size()) f.resize(pos_ + data.size());
     std::memcpy(f.data() + pos_, data.data(), data.size());
     pos_ += data.size();
@@ -40,47 +38,36 @@ class FakeFile : public HostFile {
     pos_ = 0;
     return true;
   }
-  bool close() override { return true; }
+
+ protected:
+  virtual std::string& contents() = 0;
+  virtual bool may_write(size_t) { return true; }
 
  private:
-  std::string& contents() { return host_.files[name_]; }
-  FakeHost& host_;
-  std::string name_;
   size_t pos_ = 0;
 };
 
+// A file whose contents live in the host's map, so they survive the handle.
+class FakeFile : public StringBackedFile {
+ public:
+  FakeFile(FakeHost& host, std::string name) : host_(host), name_(std::move(name)) {}
+  bool close() override { return true; }
+
+ private:
+  std::string& contents() override { return host_.files[name_]; }
+  bool may_write(size_t end) override {
+    auto limit = host_.write_limit.find(name_);
+    return limit == host_.write_limit.end() || end <= limit->second;
+  }
+  FakeHost& host_;
+  std::string name_;
+};
+
 // A scratch file: its bytes live in the handle and vanish with it.
-class ScratchFile : public HostFile {
+class ScratchFile : public StringBackedFile {
  public:
   explicit ScratchFile(int& open) : open_(open) { ++open_; }
   ~ScratchFile() override { close(); }
-  bool write(std::string_view data) override {
-    if (data.empty()) return true;
-    if (pos_ + data.size() > data_.size()) data_.resize(pos_ + data.size());
-    std::memcpy(data_.data() + pos_, data.data(), data.size());
-    pos_ += data.size();
-    return true;
-  }
-  size_t read(char* out, size_t size) override {
-    size_t n = pos_ < data_.size() ? std::min(size, data_.size() - pos_) : 0;
-    if (n) std::memcpy(out, data_.data() + pos_, n);
-    pos_ += n;
-    return n;
-  }
-  bool seek(uint64_t position) override {
-    pos_ = static_cast<size_t>(position);
-    return true;
-  }
-  bool seek_end() override {
-    pos_ = data_.size();
-    return true;
-  }
-  std::optional<uint64_t> tell() override { return pos_; }
-  bool truncate() override {
-    data_.clear();
-    pos_ = 0;
-    return true;
-  }
   bool close() override {
     if (!closed_) --open_;
     closed_ = true;
@@ -88,9 +75,9 @@ class ScratchFile : public HostFile {
   }
 
  private:
+  std::string& contents() override { return data_; }
   int& open_;
   std::string data_;
-  size_t pos_ = 0;
   bool closed_ = false;
 };
 
