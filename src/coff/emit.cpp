@@ -12,11 +12,6 @@ void emit_byte(Assembler& as, uint8_t b) {
     Section& s = *st.current_section;
     RawData& raw = s.object.raw;
     uint64_t offset = st.location_counter - section_start(as, s);
-    if (offset < s.data.size()) {
-      s.data[offset] = b;
-    } else {
-      s.data.push_back(b);
-    }
     if (offset < raw.size()) {
       raw.set_byte(offset, b);
     } else {

@@ -93,8 +93,8 @@ void restore_section(Assembler& as, Section* target) { switch_to(as, target, fal
 void save_section_state(Assembler& as) {
   Section* s = as.sections.current_section;
   s->s_size = as.sections.location_counter;
-  s->s_nreloc = s->reloc_count;
-  s->s_nlnno = s->line_count;
+  s->s_nreloc = static_cast<uint16_t>(s->object.relocs.size());
+  s->s_nlnno = static_cast<uint16_t>(s->object.lines.size());
 }
 
 void flush_field(Assembler& as) {

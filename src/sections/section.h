@@ -56,9 +56,6 @@ struct Section {
   uint32_t origin = 0;        ///< set by an origin operand, or by .setsect in absolute mode
   uint16_t field_word = 0;    ///< .field bits not yet emitted
   uint8_t field_bits = 0;     ///< bits used in field_word; 0 when none are pending
-  uint16_t reloc_count = 0;   ///< relocation entries stored (the object writer's)
-  uint16_t line_count = 0;    ///< line-number entries stored (the object writer's)
-  std::vector<uint8_t> data;  ///< bytes emitted in pass 2, from the section's start address
   SectionData object;         ///< raw data, relocations and line numbers for the object file
 };
 

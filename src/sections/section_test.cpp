@@ -307,6 +307,16 @@ TEST(Sections, FinishingEmitsPendingFieldsInTheirOwnSections) {
   EXPECT_EQ(0x7F, section_byte(as, 0x20));
 }
 
+TEST(Sections, LeavingASectionSavesItsCounts) {
+  AsmFixture f;
+  f.assemble("lab:\n .data 10h\n .word lab, lab\n .text\n .nosuch\n");  // the error keeps the object writer away
+  ASSERT_EQ(1, f.status);
+  Section* data = f.section(".data");
+  EXPECT_EQ(0x14u, data->s_size);
+  EXPECT_EQ(2, data->s_nreloc);
+  EXPECT_EQ(0, f.section(".text")->s_nreloc);
+}
+
 TEST(ValueLog, ReplaysInPassOneOrder) {
   ValueLog log;
   EXPECT_EQ(0u, log.next_logged_value());  // nothing logged
