@@ -59,12 +59,13 @@ constexpr std::array<RealFlagMessage, 4> real_flag_messages = {{
 
 void make_real(ExprValue& v) {
   if (is_real(v)) return;
+  Real r;
   if (v.negative) {
-    real_from_int(static_cast<int32_t>(v.value), v.real);
+    real_from_int(static_cast<int32_t>(v.value), r);
   } else {
-    real_from_uint(v.value, v.real);
+    real_from_uint(v.value, r);
   }
-  v.kind = EXPR_REAL;
+  set_real(v, r);
 }
 
 using RealArith = bool (*)(RealFlags&, const Real&, const Real&, Real&);
@@ -107,14 +108,14 @@ void real_operation(Assembler& as, ExprValue& left, ExprValue& right, uint16_t o
   RealFlags& flags = state(as).real_flags;
   flags.bits = 0;
   if (RealArith arith = real_arith_for(op)) {
-    arith(flags, left.real, right.real, left.real);
-    left.kind = EXPR_REAL;
+    Real r;
+    arith(flags, left.real, right.real, r);
+    set_real(left, r);
     if (op == OP_ADD || op == OP_SUB) left.defined = left.defined && right.defined;
   } else if (RealOrder compare = real_compare_for(op)) {
     left.value = static_cast<uint32_t>(compare(flags, left.real, right.real));
     left.kind = EXPR_ABS;
     left.negative = false;
-    left.real = Real{};
   } else {
     flags.bits |= REAL_INVALID;  // %, bitwise operators and shifts have no real form
   }
@@ -285,7 +286,9 @@ void unary_operation(Assembler& as, uint32_t token_kind, uint16_t op) {
     v.negative = !v.negative;
   } else if (op == OP_SUB) {
     if (is_real(v)) {
-      real_negate(v.real, v.real);
+      Real r;
+      real_negate(v.real, r);
+      set_real(v, r);
       return;
     }
     v.value = 0u - v.value;
@@ -308,10 +311,11 @@ uint32_t string_value(const std::string& text) {
 
 bool real_primary(Assembler& as) {
   ExprValue v;
-  v.kind = EXPR_REAL;
   RealFlags& flags = state(as).real_flags;
   flags.bits = 0;
-  real_from_text(flags, as.scan.token_real_text, v.real);
+  Real r;
+  real_from_text(flags, as.scan.token_real_text, r);
+  set_real(v, r);
   report_real_flags(as);
   return push_slot(as, v);
 }
@@ -376,8 +380,7 @@ bool symbol_term(Assembler& as) {
     slot.kind = EXPR_EXTERN;
   }
   if (s->flags & F_REAL) {
-    slot.kind = EXPR_REAL;
-    slot.real = s->real;
+    set_real(slot, s->real);
   } else {
     slot.value = base + members.sum;
   }

@@ -473,6 +473,21 @@ TEST(Evaluator, RealArithmetic) {
   }
 }
 
+// A real shares its storage with the integer: the integer of a real value
+// is its first two mantissa words, and its width is classified from them.
+TEST(Evaluator, RealSharesStorageWithTheInteger) {
+  AsmFixture f;
+  ExprValue v = f.eval("1.5");  // mantissa 0001 8000 0000 0000 0000, exponent 16
+  EXPECT_EQ(0x80000001u, v.value);
+  EXPECT_EQ(32, v.width);
+  v = f.eval("0.5*1");  // mantissa 8000 0000 ..., exponent 0
+  EXPECT_EQ(0x00008000u, v.value);
+  EXPECT_EQ(16, v.width);
+  v = f.eval("-(3)", "", {true, REAL_MODE_REAL, false});
+  EXPECT_EQ(0x00000003u, v.value);
+  EXPECT_EQ(1, v.real.sign);
+}
+
 TEST(Evaluator, RealComparisonsAndDiagnostics) {
   struct Case {
     const char* text;

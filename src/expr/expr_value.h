@@ -37,6 +37,19 @@ struct ExprValue {
   Section* section = nullptr;  ///< the section a relocatable value is relative to
 };
 
+/// The 32-bit integer that a real shares its storage with: its first two
+/// mantissa words. A real value's `value` always holds it, so whatever reads
+/// the integer of a real (listing, object symbols, widths) reads these bits.
+constexpr uint32_t real_storage_word(const Real& r) {
+  return static_cast<uint32_t>(r.mantissa[0]) | static_cast<uint32_t>(r.mantissa[1]) << 16;
+}
+/// Makes `v` the real `r`.
+inline void set_real(ExprValue& v, const Real& r) {
+  v.real = r;
+  v.value = real_storage_word(r);
+  v.kind = EXPR_REAL;
+}
+
 /// Sets `width` from the value and its sign flag.
 void classify_width(ExprValue& v);
 /// left += right with sign tracking; warns "WARNING - VALUE TRUNCATED" when

@@ -83,6 +83,7 @@ TEST(SetDirective, StoresValueAndMarks) {
   Real two_and_a_half;
   real_from_text(flags, "2.5", two_and_a_half);
   EXPECT_EQ(1, real_eq(two_and_a_half, r->real));
+  EXPECT_EQ(0x80000002u, r->value);  // the first four bytes of the real
 
   Symbol* reg = f.symbol("reg");
   EXPECT_TRUE(reg->flags & F_REGISTER);
