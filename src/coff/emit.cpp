@@ -6,6 +6,14 @@
 #include "coff/relocations.h"
 #include "driver/assembler.h"
 
+namespace {
+
+bool run_has_errors(const Assembler& as) {
+  return as.diag.error_count > 0 || (as.diag.pending && (as.diag.pending_code >> 8) != 0);
+}
+
+}  // namespace
+
 void emit_byte(Assembler& as, uint8_t b) {
   SectionState& st = as.sections;
   if (!as.pass.pass_one && st.location_counter >= section_start(as, *st.current_section)) {
@@ -14,12 +22,16 @@ void emit_byte(Assembler& as, uint8_t b) {
     uint64_t offset = st.location_counter - section_start(as, s);
     if (offset < raw.size()) {
       raw.set_byte(offset, b);
-    } else {
-      // Reserved but unemitted room before this byte reads as zeros.
+    } else if (raw.size() < offset && !run_has_errors(as)) {
+      // Room the counter passed over reads as zeros. Only an error can make
+      // the counter jump (and then no object file is written), so a jump
+      // after an error is not filled: it could span gigabytes.
       static constexpr uint8_t zeros[256] = {};
       while (raw.size() < offset) {
         raw.append(as.host, section_name(s), zeros, static_cast<size_t>(std::min<uint64_t>(256, offset - raw.size())));
       }
+      raw.append(as.host, section_name(s), &b, 1);
+    } else {
       raw.append(as.host, section_name(s), &b, 1);
     }
   }

@@ -155,6 +155,16 @@ TEST(ObjectFile, LargeSectionSpillsAndComesOutWhole) {
   EXPECT_EQ(0, f.host.scratch_files_open);
 }
 
+TEST(ObjectFile, CounterJumpAfterAnErrorWritesNoGap) {
+  // The conflicting .usect moves the .text counter near the top of the
+  // address space; the bytes after it must not be padded out to there.
+  AsmFixture f;
+  EXPECT_EQ(1, f.assemble("u .usect \".text\", 0FFFFh<<16|0FFF0h\n .word 1\n"));
+  EXPECT_FALSE(f.host.has("t.obj"));
+  ASSERT_FALSE(f.messages().empty());
+  EXPECT_LT(f.as->sections.sections.front().object.raw.size(), 16u);
+}
+
 TEST(ObjectFile, WriteFailureLeavesNoFile) {
   AsmFixture f;
   f.host.write_limit["t.obj"] = 100;

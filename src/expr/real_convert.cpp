@@ -187,9 +187,13 @@ std::string exponent_style(const Real& a, int precision) {
   int32_t e10 = 0;
   scale_to_one_digit(x, e10);
   const std::string digits = decimal_digits(x, precision + 1, e10);
-  std::string text = a.sign && !real_is_zero(a) ? "-" : "";
+  std::string text;
+  if (a.sign && !real_is_zero(a)) text.push_back('-');
   text += digits[0];
-  if (precision > 0) text += "." + digits.substr(1);
+  if (precision > 0) {
+    text.push_back('.');
+    text.append(digits, 1, std::string::npos);
+  }
   const int32_t magnitude = e10 < 0 ? -e10 : e10;
   text += e10 < 0 ? "e-" : "e+";
   if (magnitude < 10) text += '0';

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr uint8_t DIR_BYTE = 7, DIR_WORD = 8, DIR_FLOAT = 11, DIR_STRING = 14;
+constexpr uint8_t DIR_WORD = 8, DIR_FLOAT = 11, DIR_STRING = 14;
 
 struct ListKind {
   uint8_t width;      ///< bits per item
