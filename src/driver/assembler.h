@@ -18,6 +18,7 @@
 #include "source/tokenizer.h"
 #include "symbols/local_labels.h"
 #include "symbols/symbol_table.h"
+#include "target/target_state.h"
 
 struct Operation;
 
@@ -67,6 +68,7 @@ struct Assembler {
   LocalLabelState local_labels;
   ExprState expr;
   SectionState sections;
+  TargetState target;
   CondState cond;
   MacroState macro;
   ListingState listing;

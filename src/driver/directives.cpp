@@ -5,6 +5,7 @@
 #include "driver/assembler.h"
 #include "driver/statement.h"
 #include "listing/diagnostics.h"
+#include "output/tester.h"
 #include "sections/data_directives.h"
 #include "sections/section_directives.h"
 #include "source/reader.h"
@@ -60,6 +61,7 @@ std::array<DirectiveEntry, DIRECTIVE_COUNT> build_table() {
   both(80, directive_setsym);
   both(81, directive_setsect);
   t[89] = {directive_sblock_pass2, directive_nothing};
+  both(91, directive_test);
   return t;
 }
 

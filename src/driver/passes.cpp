@@ -11,6 +11,7 @@ void begin_pass1(Assembler& as) {
   as.say(" PASS 1\n");
   as.pass.pass_one = true;
   as.sections.location_counter = 0;
+  as.target.cycle_count = 0;
   as.pass.end_seen = false;
   define_predefinitions(as);
   open_temp_macro_file(as);

@@ -5,6 +5,8 @@
 #include "driver/assembler.h"
 #include "driver/directives.h"
 #include "listing/format.h"
+#include "target/cycles.h"
+#include "target/encoder.h"
 
 namespace {
 
@@ -43,6 +45,22 @@ void run_directive(Assembler& as, Operation* op) {
   if (as.stmt.has_label) define_statement_label(as);
 }
 
+// An instruction starts at an even address, where its label is defined;
+// pass 1 sizes it (and counts its cycles for the tester file), pass 2
+// records its line number and encodes it.
+void run_instruction(Assembler& as) {
+  align_even(as);
+  as.sections.statement_address = as.sections.location_counter;
+  if (as.stmt.has_label || as.stmt.has_local_label) define_statement_label(as);
+  if (as.pass.pass_one) {
+    size_instruction(as);
+    if (as.options.tester_enabled) count_cycles(as);
+    return;
+  }
+  add_line_entry(as, as.sections.location_counter, as.source.current_line);
+  encode_instruction(as);
+}
+
 void dispatch_operation(Assembler& as) {
   ScanState& s = as.scan;
   if (s.token_kind == TOK_END) {
@@ -62,11 +80,7 @@ void dispatch_operation(Assembler& as) {
   }
   switch (op->entry_kind) {
     case ENTRY_DIRECTIVE: run_directive(as, op); break;
-    case ENTRY_INSTRUCTION:
-      // Instructions are encoded by the target subsystem; until it is
-      // built, an instruction name is an unknown operation.
-      report_message(as, MSG_INVALID_OPCODE);
-      break;
+    case ENTRY_INSTRUCTION: run_instruction(as); break;
     case ENTRY_MACRO:
     case ENTRY_LIBRARY_MACRO:
       if (as.stmt.has_label) define_statement_label(as);

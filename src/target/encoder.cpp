@@ -1,0 +1,350 @@
+// Instruction sizing and encoding. Every format class is described by one
+// row: how its operands map onto the two-operand instruction word (source
+// and destination) and which bits the emulated instructions imply. Pass 1
+// and pass 2 derive the size from the same mapping, so that they agree
+// wherever the operand modes agree.
+#include "target/encoder.h"
+
+#include <algorithm>
+
+#include "coff/emit.h"
+#include "driver/assembler.h"
+#include "target/instruction_table.h"
+
+namespace {
+
+/// How a class places its operands.
+enum Layout : uint8_t {
+  LAYOUT_FIXED,        ///< no operands: the opcode with its implied bits
+  LAYOUT_TWO,          ///< source, destination
+  LAYOUT_ONE,          ///< one operand in the one-operand format
+  LAYOUT_JUMP,         ///< a relative jump target
+  LAYOUT_DESTINATION,  ///< a destination; the implied bits give the source
+  LAYOUT_ROTATE,       ///< the destination is added to itself
+  LAYOUT_BRANCH,       ///< a source moved into the program counter
+};
+
+struct ClassRow {
+  uint8_t layout;
+  uint16_t implied;    ///< bits ORed into the opcode: the implied operands
+  bool compares_size;  ///< a size below pass 1's moves the later symbols down
+};
+
+// By format class.
+constexpr ClassRow class_rows[] = {
+    {LAYOUT_TWO, 0x0000, true},           // double_operand
+    {LAYOUT_ONE, 0x0000, true},           // single_operand
+    {LAYOUT_JUMP, 0x0000, false},         // jump
+    {LAYOUT_FIXED, 0x0000, false},        // reti
+    {LAYOUT_DESTINATION, 0x0300, false},  // emul_const0: source #0 (r3, As 0)
+    {LAYOUT_DESTINATION, 0x0310, false},  // emul_const1: #1
+    {LAYOUT_DESTINATION, 0x0320, false},  // emul_const2: #2
+    {LAYOUT_DESTINATION, 0x0330, false},  // emul_const_m1: #-1
+    {LAYOUT_FIXED, 0x0312, false},        // status_carry: #1 to sr
+    {LAYOUT_FIXED, 0x0322, false},        // status_zero: #2 to sr
+    {LAYOUT_FIXED, 0x0222, false},        // status_negative: #4 (r2, As 2) to sr
+    {LAYOUT_FIXED, 0x0232, false},        // status_gie: #8 to sr
+    {LAYOUT_ROTATE, 0x0000, false},       // rotate_left
+    {LAYOUT_DESTINATION, 0x0130, false},  // pop: source @sp+
+    {LAYOUT_FIXED, 0x0130, false},        // ret: @sp+ to pc
+    {LAYOUT_BRANCH, 0x0000, false},       // branch
+    {LAYOUT_FIXED, 0x0303, false},        // nop: #0 to r3
+};
+
+constexpr uint16_t SOURCE_MODES =
+    MODES_REGISTER | MODES_CONSTANT | MODES_MEMORY | MODE_INDIRECT | MODE_AUTOINC | MODE_IMMEDIATE;
+constexpr uint16_t DESTINATION_MODES = MODES_REGISTER | MODES_MEMORY;
+
+struct ModeBits {
+  uint16_t modes;
+  uint16_t source;       ///< As, bits 5-4
+  uint16_t destination;  ///< Ad, bit 7
+};
+
+// The constant modes carry their own As bits (emit_instruction adds them).
+constexpr ModeBits mode_bits[] = {
+    {MODES_REGISTER | MODES_CONSTANT, 0x00, 0x00},
+    {MODES_MEMORY, 0x10, 0x80},
+    {MODE_INDIRECT, 0x20, 0x00},
+    {MODE_AUTOINC | MODE_IMMEDIATE, 0x30, 0x00},
+};
+
+const ModeBits* bits_of(uint16_t mode) {
+  for (const ModeBits& row : mode_bits) {
+    if (row.modes & mode) return &row;
+  }
+  return nullptr;
+}
+
+const ClassRow& class_row(uint16_t iclass) {
+  static constexpr ClassRow unknown = {LAYOUT_FIXED, 0, false};
+  return iclass < std::size(class_rows) ? class_rows[iclass] : unknown;
+}
+
+/// The operands of an instruction seen as the source and destination of the
+/// instruction word; either may be absent.
+struct Shape {
+  const Operand* source = nullptr;
+  const Operand* destination = nullptr;
+  int placed = 0;  ///< operands emit_instruction places (1: the one-operand field)
+};
+
+// RLA/RLC: the destination is a copy of the operand; @Rn and @Rn+ are
+// addressed again as 0(Rn) and -2(Rn), where the register points after the
+// increment.
+Operand rotated_destination(const Operand& first) {
+  Operand d = first;
+  if (first.mode != MODE_INDIRECT && first.mode != MODE_AUTOINC) return d;
+  d.mode = MODE_INDEXED;
+  d.index = first.value;
+  d.has_index = true;
+  d.value = ExprValue{};
+  if (first.mode == MODE_AUTOINC) {
+    d.value.value = static_cast<uint32_t>(-2);
+    d.value.negative = true;
+  }
+  return d;
+}
+
+Operand program_counter() {
+  Operand pc;
+  pc.mode = MODE_REG;
+  pc.value.value = 0;
+  return pc;
+}
+
+// Fills operand 2 where the class implies it.
+Shape shape_of(TargetState& t, uint8_t layout) {
+  Operand& first = t.operand[1];
+  Operand& second = t.operand[2];
+  switch (layout) {
+    case LAYOUT_TWO: return {&first, &second, 2};
+    case LAYOUT_ONE: return {&first, nullptr, 1};
+    case LAYOUT_DESTINATION: return {nullptr, &first, 1};
+    case LAYOUT_ROTATE: second = rotated_destination(first); return {&first, &second, 2};
+    case LAYOUT_BRANCH: second = program_counter(); return {&first, &second, 2};
+    default: return {};
+  }
+}
+
+bool fits(const Operand* op, uint16_t modes) { return !op || (op->mode & modes) != 0; }
+
+int extension_words(const Operand* op) { return op && (op->mode & MODES_EXTENSION) ? 1 : 0; }
+
+int word_count(const Shape& sh) { return 1 + extension_words(sh.source) + extension_words(sh.destination); }
+
+uint16_t shape_bits(const Shape& sh) {
+  uint16_t bits = 0;
+  if (sh.source) bits |= bits_of(sh.source->mode)->source;
+  if (sh.destination) bits |= bits_of(sh.destination->mode)->destination;
+  return bits;
+}
+
+// Parses what the layout takes; false when an operand is invalid.
+bool parse_operands(Assembler& as, uint8_t layout) {
+  if (parse_operand(as, 1) == MODE_INVALID) return false;
+  if (layout == LAYOUT_TWO && parse_operand(as, 2) == MODE_INVALID) return false;
+  return true;
+}
+
+uint32_t pass1_size(TargetState& t, uint8_t layout) {
+  if (layout == LAYOUT_JUMP) return 2;
+  Shape sh = shape_of(t, layout);
+  if (!fits(sh.source, SOURCE_MODES | MODE_UNRESOLVED)) return 0;
+  if (!fits(sh.destination, DESTINATION_MODES | MODE_UNRESOLVED)) return 0;
+  return 2 * static_cast<uint32_t>(word_count(sh));
+}
+
+void emit_zeros(Assembler& as, uint32_t bytes) {
+  for (uint32_t i = 0; i < bytes; ++i) emit_byte(as, 0);
+}
+
+// Keeps the addresses of pass 1 for a statement whose operands do not fit.
+void zero_fill(Assembler& as, uint32_t logged) {
+  emit_zeros(as, logged);
+  report_message(as, MSG_INVALID_OPERAND_OR_OPERAND_COMBINATION);
+}
+
+void encode_jump(Assembler& as) {
+  Operand& target = as.target.operand[1];
+  if (target.mode == MODE_SYMBOLIC) target.mode = MODE_JUMP_TARGET;
+  if (target.mode & (MODE_JUMP_TARGET | MODE_LOCAL_LABEL)) {
+    emit_instruction(as, 0, 1, 1);
+    return;
+  }
+  emit_word(as, 0);
+  report_message(as, MSG_INVALID_OPERAND_OR_OPERAND_COMBINATION);
+}
+
+// The extension word of operand `op` at `offset` from the statement start.
+uint16_t extension_word(Assembler& as, const Operand& op, int offset) {
+  const ExprValue& v = op.value;
+  uint32_t value = v.value;
+  if (!(v.kind & EXPR_ABS)) {
+    add_relocation(as, v, static_cast<int16_t>(offset), op.mode == MODE_SYMBOLIC ? R_PCREL : R_RELWORD);
+  } else if (v.negative ? static_cast<int32_t>(v.value) < -0x8000 : v.value > 0xFFFF) {
+    report_message(as, MSG_VALUE_IS_OUT_OF_RANGE);
+  }
+  if (op.mode == MODE_SYMBOLIC) value -= as.sections.statement_address + static_cast<uint32_t>(offset);
+  return static_cast<uint16_t>(value);
+}
+
+// The register an operand names in its register field.
+uint16_t register_field(const Operand& op) {
+  switch (op.mode) {
+    case MODE_CONST_R2:
+    case MODE_ABSOLUTE: return 2;
+    case MODE_CONST_R3: return 3;
+    case MODE_INDEXED: return static_cast<uint16_t>(op.index.value & 0xF);
+    case MODE_SYMBOLIC:
+    case MODE_IMMEDIATE: return 0;
+    default: return static_cast<uint16_t>(op.value.value & 0xF);
+  }
+}
+
+}  // namespace
+
+void size_instruction(Assembler& as) {
+  SectionState& sec = as.sections;
+  TargetState& t = as.target;
+  const ClassRow& row = class_row(as.stmt.current_operation->iclass);
+  t.operand[1].mode = 0;
+  t.operand[2].mode = 0;
+  sec.statement_size = 0;
+  if (row.layout == LAYOUT_FIXED) {
+    sec.statement_size = 2;
+    return;
+  }
+  next_token(as);
+  uint32_t size = parse_operands(as, row.layout) ? pass1_size(t, row.layout) : 0;
+  sec.statement_size = size;
+  // An invalid operand logs a size too (0), so that pass 2, which reads
+  // one for every instruction with operands, stays in step with the log.
+  sec.value_log.log_value(size);
+}
+
+void encode_instruction(Assembler& as) {
+  TargetState& t = as.target;
+  const Operation& operation = *as.stmt.current_operation;
+  const ClassRow& row = class_row(operation.iclass);
+  t.current_opcode = operation.opcode;
+  as.stmt.listing_form = FORM_CODE;
+  next_token(as);
+  if (row.layout == LAYOUT_FIXED) {
+    emit_instruction(as, row.implied, 0, 1);
+    if (as.scan.token_kind != TOK_END) {
+      report_message(as, MSG_W_TRAILING_OPERAND_S);
+      next_token(as);
+    }
+    return;
+  }
+  bool parsed = parse_operands(as, row.layout);
+  uint32_t logged = as.sections.value_log.next_logged_value();
+  if (!parsed) {
+    // Reported by the parser. Where pass 1 could still size the statement,
+    // its bytes are kept so that the later addresses do not move.
+    emit_zeros(as, logged);
+    return;
+  }
+  if (row.layout == LAYOUT_JUMP) {
+    encode_jump(as);
+    return;
+  }
+  Shape sh = shape_of(t, row.layout);
+  if (!fits(sh.source, SOURCE_MODES) || !fits(sh.destination, DESTINATION_MODES)) {
+    zero_fill(as, logged);
+    return;
+  }
+  int words = word_count(sh);
+  uint32_t needed = 2 * static_cast<uint32_t>(words);
+  if (row.compares_size && logged > needed) shrink_section_symbols(as, logged - needed);
+  emit_instruction(as, static_cast<uint16_t>(row.implied | shape_bits(sh)), sh.placed, words);
+}
+
+void emit_instruction(Assembler& as, uint16_t mode_bits, int operand_count, int word_count) {
+  TargetState& t = as.target;
+  char& marker = as.stmt.listing_marker;
+  int words = std::clamp(word_count, 1, 3);
+  uint16_t w[3] = {static_cast<uint16_t>(t.current_opcode | mode_bits), 0, 0};
+  for (int i = 1; i <= operand_count && i <= 2; ++i) {
+    Operand& op = t.operand[static_cast<size_t>(i)];
+    if (marker == ' ') marker = listing_mark(op.value);
+    if (marker == ' ' && op.has_index) marker = listing_mark(op.index);
+    // The source register of the two-operand format sits in bits 11-8;
+    // every other operand register in bits 3-0.
+    int shift = (i == 1 && operand_count == 2) ? 8 : 0;
+    switch (op.mode) {
+      case MODE_CONST_R2:
+      case MODE_CONST_R3: w[0] |= static_cast<uint16_t>((op.value.value & 3) << 4); [[fallthrough]];
+      case MODE_REG:
+      case MODE_STATUS_REG:
+      case MODE_INDIRECT:
+      case MODE_AUTOINC: w[0] |= static_cast<uint16_t>(register_field(op) << shift); break;
+      case MODE_ABSOLUTE:
+      case MODE_INDEXED:
+      case MODE_SYMBOLIC:
+      case MODE_IMMEDIATE: {
+        w[0] |= static_cast<uint16_t>(register_field(op) << shift);
+        int slot = (i == 2 && words == 3) ? 2 : 1;
+        if (slot < words) w[slot] = extension_word(as, op, 2 * slot);
+        break;
+      }
+      case MODE_LOCAL_LABEL: {
+        int digit = static_cast<int>(op.value.value);
+        op.value = ExprValue{};
+        op.value.value = local_label_value(as, digit);
+        op.value.kind = EXPR_RELOC;
+        op.value.section = as.sections.current_section;
+        [[fallthrough]];
+      }
+      case MODE_JUMP_TARGET: {
+        uint32_t pc = as.sections.statement_address + 2 * static_cast<uint32_t>(words);
+        w[0] |= jump_offset(as, op.value, pc);
+        break;
+      }
+      default: break;
+    }
+  }
+  for (int k = 0; k < words; ++k) emit_word(as, w[k]);
+}
+
+uint16_t jump_offset(Assembler& as, const ExprValue& target, uint32_t pc) {
+  if (target.kind & EXPR_LOAD) {
+    report_message(as, MSG_NO_RELATIVE_JUMPS_TO_LABEL_DEFINED_SYMBOLS);
+    return 0;
+  }
+  if (target.kind & EXPR_EXTERN) {
+    report_message(as, MSG_RELATIVE_JUMPS_TO_EXTERNALS_ARE_NOT_ALLOWED);
+    return 0;
+  }
+  if (!(target.kind & EXPR_RELOC)) return 0;
+  // The distance is taken in full, so that a target 64K away cannot wrap
+  // into range.
+  int64_t address = target.negative ? static_cast<int32_t>(target.value) : static_cast<int64_t>(target.value);
+  int64_t d = address - static_cast<int64_t>(pc);
+  if (target.section != as.sections.current_section || d > 1022 || d < -1024) {
+    report_message(as, MSG_ILLEGAL_RELATIVE_ADDRESS);
+  }
+  if (d & 1) report_message(as, MSG_OFFSET_MUST_POINT_TO_EVEN_WORD_ADDRESS);
+  return static_cast<uint16_t>((d >> 1) & 0x3FF);
+}
+
+void shrink_section_symbols(Assembler& as, uint32_t n) {
+  const Section* section = as.sections.current_section;
+  // The statement's own labels stay where they are; everything after it
+  // takes the addresses of pass 2.
+  uint32_t start = as.sections.statement_address;
+  for (Symbol& s : as.symbols.symbol_store) {
+    if (s.section == section && s.value > start) s.value -= n;
+  }
+  report_message(as, MSG_REGISTER_SYMBOL_USED_BEFORE_DEFINITION);
+}
+
+char listing_mark(const ExprValue& v) {
+  // By section kind: text, data, named, uninitialized.
+  static constexpr char section_marks[] = {'\'', '"', '+', '-'};
+  if (v.kind & EXPR_ABS) return ' ';
+  if (v.kind & EXPR_EXTERN) return v.is_register ? '~' : '!';
+  if (!(v.kind & EXPR_RELOC) || !v.section || v.section->kind >= std::size(section_marks)) return ' ';
+  return section_marks[v.section->kind];
+}

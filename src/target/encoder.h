@@ -1,0 +1,30 @@
+// Instruction encoding: sizing in pass 1, encoding by format class in
+// pass 2, the instruction word with its extension words and relocations,
+// relative jump offsets, and the listing mark of an operand. Operands are
+// parsed by operand_parser; bytes reach the section through coff/emit.
+#pragma once
+
+#include <cstdint>
+
+struct Assembler;
+struct ExprValue;
+
+/// Pass 1: parses the operands, sets statement_size and logs it (the
+/// operand-less classes log nothing).
+void size_instruction(Assembler& as);
+/// Pass 2: parses the operands again and emits the instruction, using the
+/// size pass 1 logged; the line is listed with its code.
+void encode_instruction(Assembler& as);
+/// Emits current_opcode | mode_bits with the extension words of the first
+/// `operand_count` operands, `word_count` words in all.
+void emit_instruction(Assembler& as, uint16_t mode_bits, int operand_count, int word_count);
+/// The 10-bit offset field of a jump from `pc` (the word after the jump) to
+/// `target`; reports targets out of range, odd, external or load addresses.
+uint16_t jump_offset(Assembler& as, const ExprValue& target, uint32_t pc);
+/// Pass 2 needs `n` bytes fewer than pass 1 logged: the symbols of the
+/// current section after the statement move down by n, and the error is
+/// reported.
+void shrink_section_symbols(Assembler& as, uint32_t n);
+/// The listing's relocation mark of a value: blank, "'" text, '"' data,
+/// "+" named, "-" uninitialized, "!" external, "~" external register.
+char listing_mark(const ExprValue& v);
