@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 #include <set>
 
 #include "asm_fixture.h"
@@ -240,6 +241,7 @@ const std::vector<Case> double_operand_cases = {
     {"XOR #-1,R6", {0xE336}},
     {"AND.B #0FFh,R6", {0xF076, 0x00FF}},
     {"AND @R5,R6", {0xF526}},
+    {"MOV R5,R6,R7", {0x4506}, "", "WARNING - TRAILING OPERAND(S)"},
 };
 
 TEST(Encoder, DoubleOperand) { check_cases(double_operand_cases); }
@@ -277,6 +279,7 @@ const std::vector<Case> single_operand_cases = {
     {"CALL @R5+", {0x12B5}},
     {"CALL 2(R5)", {0x1295, 0x0002}},
     {"PUSH", {}, "", INVALID},
+    {"PUSH R5,R6", {0x1205}, "", "WARNING - TRAILING OPERAND(S)"},
     {"CALL $1", {}, "", INVALID},
 };
 
@@ -603,6 +606,56 @@ TEST(Encoder, ListingMarks) {
     ASSERT_NE(std::string::npos, at);
     size_t line_start = listing.rfind('\n', at) + 1;
     EXPECT_EQ(c.mark, listing[line_start + 16]) << listing.substr(line_start, at - line_start);
+  }
+}
+
+const char* const random_pieces[] = {"R5", "r3", "SR", "cg2", "pc", "#", "@", "&", "+", "(", ")", ",", "$1", "$",
+                                     "TBACK", "FWD", "EXT", "GR", "LATER", "LATER3", "NOWHERE", "2", "-1", "4", "8",
+                                     "0FFFFh", "LLAB", "DLAB", "-", "*", " ", "'x'", "\"s\"", "[1,2]"};
+
+// `lines` statements of the given mnemonics with random operands, each
+// followed by a label line that pass 2 checks against pass 1.
+std::string random_body(std::mt19937& rng, const std::vector<std::string>& mnemonics, int lines) {
+  std::uniform_int_distribution<size_t> piece(0, std::size(random_pieces) - 1);
+  std::uniform_int_distribution<size_t> mnemonic(0, mnemonics.size() - 1);
+  std::uniform_int_distribution<int> count(0, 7);
+  std::string body;
+  for (int line = 0; line < lines; ++line) {
+    std::string operands;
+    for (int i = count(rng); i > 0; --i) operands += random_pieces[piece(rng)];
+    body += "        " + mnemonics[mnemonic(rng)] + " " + operands + "\n";
+    body += "L" + std::to_string(line) + ":\n";
+  }
+  return body;
+}
+
+// Random operands for every mnemonic end with a status, and the sanitizer
+// build finds no fault. Where the class compares its size with pass 1's
+// (and for jumps and the instructions without operands), no label after a
+// statement moves between the passes, whatever the operands.
+TEST(Encoder, RandomOperands) {
+  std::vector<std::string> all, sized;
+  for (const InstructionRow& row : instruction_rows()) {
+    bool compares = row.iclass <= CLASS_RETI || (row.iclass >= CLASS_STATUS_CARRY && row.iclass <= CLASS_STATUS_GIE) ||
+                    row.iclass == CLASS_RET || row.iclass == CLASS_NOP;
+    for (const std::string& name : {std::string(row.mnemonic), std::string(row.mnemonic) + ".B"}) {
+      if (name.back() == 'B' && !row.word_byte) continue;
+      all.push_back(name);
+      if (compares) sized.push_back(name);
+    }
+  }
+  std::mt19937 rng(20260);
+  for (int run = 0; run < 30; ++run) {
+    for (const auto* mnemonics : {&all, &sized}) {
+      std::string body = random_body(rng, *mnemonics, 25);
+      SCOPED_TRACE(body);
+      AsmFixture f;
+      int status = f.assemble(std::string(PRELUDE) + "CASE:\n" + body + POSTLUDE);
+      EXPECT_TRUE(status == 0 || status == 1);
+      if (mnemonics == &sized) {
+        for (const std::string& m : f.messages()) EXPECT_NE("PASS1/PASS2 OPERAND CONFLICT", m);
+      }
+    }
   }
 }
 

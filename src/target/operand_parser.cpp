@@ -82,8 +82,8 @@ constexpr FoldRow fold_rows[] = {
 };
 
 void fold_immediate(Assembler& as, Operand& op) {
-  bool restricted =
-      as.options.cg_push_restricted && as.stmt.current_operation->iclass == CLASS_SINGLE_OPERAND;
+  const Operation* operation = as.stmt.current_operation;
+  bool restricted = as.options.cg_push_restricted && operation && operation->iclass == CLASS_SINGLE_OPERAND;
   for (const FoldRow& row : fold_rows) {
     if (row.value != op.value.value || (restricted && !row.single_operand_too)) continue;
     if (op.value.defined) {

@@ -1,0 +1,124 @@
+#!/usr/bin/env python3
+"""Writes a realistic assembly source of about N lines (default 1,000,000).
+
+The source is a sequence of routines. Each uses every instruction class and
+addressing mode, forward and backward jumps, local labels, calls to the
+previous routine, variables in .bss and constants from .set; every tenth
+routine adds a table in a data section (.word, .byte, .string). Code goes
+into named sections of 40 routines each, so that no section exceeds the
+object file's per-section limits on relocation and line-number entries.
+
+usage: gen.py [lines] > file.asm
+"""
+
+import sys
+
+ROUTINES_PER_SECTION = 40
+TABLES_PER_SECTION = 60
+
+
+def routine(n):
+    prev = f"F{n - 1}" if n > 0 else f"F{n}"
+    return f"""\
+* ---------------------------------------------------------------- routine {n}
+K{n}      .set    {n % 200}
+M{n}      .equ    K{n}+3
+          .global F{n}
+          .bss    V{n},4
+          .newblock
+F{n}:     PUSH    R10                 ; save the work registers
+          PUSH.B  #4
+          MOV     #K{n},R10
+          MOV     #M{n},R11
+          MOV     @R12+,R13
+          MOV.B   @R12,R14
+          ADD     2(R12),R13
+          ADDC    R13,4(R14)
+          SUB     &V{n},R13
+          SUBC.B  #1,R13
+          CMP     #8,R13
+          JNE     A{n}
+          DADD    R5,R6
+          BIT     #2,SR
+          JZ      B{n}
+          BIC     #0FFh,R7
+A{n}:     BIS     R7,&V{n}
+          XOR     @R8+,R9
+          AND.B   #7Fh,R9
+          RRC     R9
+          RRA.B   @R10
+          SWPB    R11
+          SXT     R11
+          CALL    #{prev}
+          CALL    R15
+
+          INC     R4
+          DEC.B   2(R4)
+          INCD    R4
+          DECD    &V{n}
+$1        CLR     R5
+          TST     R5
+          INV.B   R5
+          JN      $1
+          ADC     R6
+          SBC     R6
+          DADC    R6
+          RLA     R7
+          RLC.B   @R7+
+          JGE     A{n}
+B{n}:     SETC
+          CLRZ
+          SETN
+          DINT
+          EINT
+          NOP
+          MOV     A{n},R15            ; program-counter relative
+          MOV     R15,2(SP)
+          POP     R10
+          POP.B   R11
+          BR      #{prev}
+          RET
+          RETI
+          JMP     F{n}
+"""
+
+
+def table(n):
+    return f"""\
+T{n}:     .word   F{n}, K{n}, 1234h, -1
+          .byte   1, 2, 3, 0FFh
+          .string "routine {n}"
+          .even
+"""
+
+
+def main():
+    target = int(sys.argv[1]) if len(sys.argv) > 1 else 1_000_000
+    out = sys.stdout
+    lines = 0
+    header = "* generated benchmark source\n          .text\n          NOP\n"
+    out.write(header)
+    lines += header.count("\n")
+    n = 0
+    tables = 0
+    while True:
+        if n % ROUTINES_PER_SECTION == 0:
+            out.write(f'          .sect   "c{n // ROUTINES_PER_SECTION:05d}"\n')
+            lines += 1
+        text = routine(n)
+        out.write(text)
+        lines += text.count("\n")
+        if n % 10 == 0:
+            text = f'          .sect   "d{tables // TABLES_PER_SECTION:05d}"\n' + table(n)
+            text += f'          .sect   "c{n // ROUTINES_PER_SECTION:05d}"\n'
+            out.write(text)
+            lines += text.count("\n")
+            tables += 1
+        n += 1
+        if lines >= target - 1:
+            break
+    out.write("          .end\n")
+
+
+if __name__ == "__main__":
+    main()
