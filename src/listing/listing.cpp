@@ -26,6 +26,15 @@ void new_page(Assembler& as) {
   as.listing.lines_on_page = 5;
 }
 
+char listing_mark(const ExprValue& v) {
+  // By section kind: text, data, named, uninitialized.
+  static constexpr char section_marks[] = {'\'', '"', '+', '-'};
+  if (v.kind & EXPR_ABS) return ' ';
+  if (v.kind & EXPR_EXTERN) return v.is_register ? '~' : '!';
+  if (!(v.kind & EXPR_RELOC) || !v.section || v.section->kind >= std::size(section_marks)) return ' ';
+  return section_marks[v.section->kind];
+}
+
 std::string expand_tabs(const Assembler& as, int width, std::string_view text) {
   constexpr size_t WORK = 200;
   std::string out;
@@ -70,23 +79,10 @@ std::string object_field(const Assembler& as) {
   return field;
 }
 
-// A value in the object columns: its relocation marker, then its low 8, 16
-// or 32 bits by its width.
+// A value in the object columns: its mark, then its low 8, 16 or 32 bits
+// by its width.
 std::string value_field(const ExprValue& v) {
-  char marker = ' ';
-  if (v.kind & EXPR_EXTERN) {
-    marker = v.is_register ? '~' : '!';
-  } else if ((v.kind & EXPR_RELOC) && v.section) {
-    const Section& s = *v.section;
-    if (s.kind == SECTION_TEXT) {
-      marker = '\'';
-    } else if (s.kind == SECTION_DATA) {
-      marker = '"';
-    } else {
-      marker = s.kind == SECTION_UNINIT ? '-' : '+';
-    }
-  }
-  std::string field(1, marker);
+  std::string field(1, listing_mark(v));
   if (v.width <= 8) {
     field += strprintf("%02x              ", static_cast<unsigned>(v.value & 0xFF));
   } else if (v.width <= 16) {

@@ -46,4 +46,8 @@ void new_page(Assembler& as);
 /// continuation line). `value`, when given, is shown in place of the
 /// bytes emitted.
 void print_listing_line(Assembler& as, bool with_source, int form, const ExprValue* value = nullptr);
+/// The object-column mark of a value: blank when absolute, "!" external
+/// ("~" an external register), else by its section's kind: "'" text,
+/// '"' data, "+" other initialized, "-" uninitialized.
+char listing_mark(const ExprValue& v);
 std::string expand_tabs(const Assembler& as, int width, std::string_view text);

@@ -340,11 +340,3 @@ void shrink_section_symbols(Assembler& as, uint32_t n) {
   report_message(as, MSG_REGISTER_SYMBOL_USED_BEFORE_DEFINITION);
 }
 
-char listing_mark(const ExprValue& v) {
-  // By section kind: text, data, named, uninitialized.
-  static constexpr char section_marks[] = {'\'', '"', '+', '-'};
-  if (v.kind & EXPR_ABS) return ' ';
-  if (v.kind & EXPR_EXTERN) return v.is_register ? '~' : '!';
-  if (!(v.kind & EXPR_RELOC) || !v.section || v.section->kind >= std::size(section_marks)) return ' ';
-  return section_marks[v.section->kind];
-}

@@ -25,6 +25,3 @@ uint16_t jump_offset(Assembler& as, const ExprValue& target, uint32_t pc);
 /// current section after the statement move down by n, and the error is
 /// reported.
 void shrink_section_symbols(Assembler& as, uint32_t n);
-/// The listing's relocation mark of a value: blank, "'" text, '"' data,
-/// "+" named, "-" uninitialized, "!" external, "~" external register.
-char listing_mark(const ExprValue& v);
