@@ -1,9 +1,24 @@
-* tavasm demonstration source: labels, options, user messages and a
-* copy file. Assemble it with "make demo".
-        .option x
-START:
+* tavasm demonstration source: sections, instructions, data, symbols,
+* a copy file and user messages. Assemble it with "make demo".
+        .global START, TABLE
         .copy   "demo_defs.inc"
-LOOP
+        .text
+START:  MOV     #STACK_TOP,SP       ; immediate: instruction word + extension
+        MOV     #0,R4               ; 0 comes from the constant generator
+        MOV     #TABLE,R5
+LOOP    ADD.B   @R5+,R4             ; byte form, auto-increment
+        CMP     #TABLE+COUNT,R5
+        JNE     LOOP
+        MOV     R4,&RESULT          ; absolute address
+        CALL    #DONE
+        JMP     $
+DONE    RET
+        .data
+TABLE   .byte   1, 2, 3, 4, "AB"
+        .even
+RESULT  .word   0
+SCALE   .float  1.5
+        .bss    BUFFER, 16
         .mmsg   "assembling the demonstration"
         .wmsg   "this line shows a user warning"
-done    .end
+        .end
