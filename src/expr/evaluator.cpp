@@ -207,18 +207,29 @@ void bitwise_operation(ExprValue& left, const ExprValue& right, uint16_t op) {
   left.negative = false;
 }
 
-// Levels 2 and 3: pops the right operand and combines it into the left.
-void binary_operation(Assembler& as, uint16_t op) {
-  ExprValue right = pop_slot(as);
+// Pops the right operand of a binary operator and settles the operations
+// that registers and reals take; returns the left operand when integer
+// arithmetic is still to be done, else null.
+ExprValue* integer_operands(Assembler& as, uint16_t op, ExprValue& right) {
+  right = pop_slot(as);
   ExprValue& left = state(as).stack.back();
   if (left.is_register || right.is_register) {
     report_message(as, MSG_ILLEGAL_OPERATION_IN_EXPRESSION);
-    return;
+    return nullptr;
   }
   if (is_real(left) || is_real(right)) {
     real_operation(as, left, right, op);
-    return;
+    return nullptr;
   }
+  return &left;
+}
+
+// Levels 2 and 3: pops the right operand and combines it into the left.
+void binary_operation(Assembler& as, uint16_t op) {
+  ExprValue right;
+  ExprValue* operand = integer_operands(as, op, right);
+  if (!operand) return;
+  ExprValue& left = *operand;
   if (op != OP_ADD && op != OP_SUB && !(is_abs(left) && is_abs(right))) {
     report_message(as, MSG_ILLEGAL_OPERATION_IN_EXPRESSION);
     return;
@@ -246,16 +257,10 @@ bool relation_holds(uint16_t op, bool less, bool equal) {
 
 // Level 1: pops the right operand; the left becomes 1 or 0.
 void compare_operation(Assembler& as, uint16_t op) {
-  ExprValue right = pop_slot(as);
-  ExprValue& left = state(as).stack.back();
-  if (left.is_register || right.is_register) {
-    report_message(as, MSG_ILLEGAL_OPERATION_IN_EXPRESSION);
-    return;
-  }
-  if (is_real(left) || is_real(right)) {
-    real_operation(as, left, right, op);
-    return;
-  }
+  ExprValue right;
+  ExprValue* operand = integer_operands(as, op, right);
+  if (!operand) return;
+  ExprValue& left = *operand;
   bool agree = !(left.kind & EXPR_EXTERN) && !(right.kind & EXPR_EXTERN) && is_abs(left) == is_abs(right) &&
                is_reloc(left) == is_reloc(right) && load_bit(left) == load_bit(right) &&
                (!is_reloc(left) || left.section == right.section);
