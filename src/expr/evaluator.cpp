@@ -11,6 +11,7 @@
 #include "expr/evaluator.h"
 
 #include <array>
+#include <string_view>
 
 #include "driver/assembler.h"
 
@@ -314,10 +315,25 @@ uint32_t string_value(const std::string& text) {
   return value;
 }
 
+// The tokenizer collects whatever follows an "e"; an exponent must be an
+// optional "-" and at least one digit.
+bool well_formed_exponent(std::string_view text) {
+  size_t e = text.find_first_of("eE");
+  if (e == std::string_view::npos) return true;
+  size_t i = e + 1;
+  if (i < text.size() && text[i] == '-') ++i;
+  if (i >= text.size()) return false;
+  for (; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+  }
+  return true;
+}
+
 bool real_primary(Assembler& as) {
   ExprValue v;
   RealFlags& flags = state(as).real_flags;
   flags.bits = 0;
+  if (!well_formed_exponent(as.scan.token_real_text)) report_message(as, MSG_INVALID_FLOATING_POINT_CONSTANT);
   Real r;
   real_from_text(flags, as.scan.token_real_text, r);
   set_real(v, r);

@@ -461,7 +461,7 @@ TEST(Evaluator, RealArithmetic) {
       {"1.5", "1.5"},          {"1.5+1", "2.5"},       {"1+1.5", "2.5"},      {"1.5*2", "3.0"},
       {"3.0/2", "1.5"},        {"0.5-1", "-0.5"},      {"-1.5", "-1.5"},      {"-1+0.5", "-0.5"},
       {"(0FFFFh<<16)+0.5", "4294901760.5"},  // no sign flag: converted unsigned
-      {"-(1.5)", "-1.5"},      {"+2.5", "2.5"},        {"1.5e", "1.5"},
+      {"-(1.5)", "-1.5"},      {"+2.5", "2.5"},        {"1.5e+3", "1500.0"},  {"1.5e-1", "0.15"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -470,6 +470,18 @@ TEST(Evaluator, RealArithmetic) {
     EXPECT_EQ(NONE, f.eval_message);
     EXPECT_EQ(EXPR_REAL, v.kind);
     EXPECT_TRUE(same_real(real_of(c.expected), v.real));
+  }
+}
+
+TEST(Evaluator, ExponentWithoutDigits) {
+  // Diagnosed; the value reads as if the exponent were absent.
+  for (const char* text : {"1.5e", "1.5e-", "1.5ex3", "1.5E+"}) {
+    SCOPED_TRACE(text);
+    AsmFixture f;
+    ExprValue v = f.eval(text);
+    EXPECT_EQ(MSG_INVALID_FLOATING_POINT_CONSTANT, f.eval_message);
+    EXPECT_EQ(EXPR_REAL, v.kind);
+    EXPECT_TRUE(same_real(real_of("1.5"), v.real));
   }
 }
 
