@@ -128,7 +128,7 @@ std::vector<std::string> expand_response_file(Assembler& as, const std::vector<s
 }
 
 void print_banner(Assembler& as) {
-  as.say(strprintf("%s%s\n%s\n", BANNER_TITLE, BANNER_VERSION, BANNER_NOTICE));
+  as.say(strprintf("%s%s\n%s", BANNER_TITLE, BANNER_VERSION, BANNER_NOTICE));
   if (as.options.debug_mode) as.say(BANNER_CORE);
 }
 
