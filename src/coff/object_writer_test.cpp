@@ -197,7 +197,7 @@ TEST(ObjectFile, RelocationLimit) {
 
 TEST(ObjectFile, SymbolAndStringTableLimits) {
   std::string many;
-  for (int i = 0; i < 72001; ++i) many += "L" + std::to_string(i) + " .word 0\n";
+  for (int i = 0; i < 72001; ++i) many += std::string("L") + std::to_string(i) + " .word 0\n";
   AsmFixture symbols;
   EXPECT_EQ(1, symbols.assemble(many, {"-s"}));
   EXPECT_NE(std::string::npos,

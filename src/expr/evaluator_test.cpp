@@ -598,10 +598,10 @@ TEST(Evaluator, DeepNestingIsBounded) {
 
 TEST(Evaluator, LongExpressions) {
   AsmFixture f;
-  ExprValue v = f.eval("1" + repeat("+1", 999));
+  ExprValue v = f.eval(std::string("1") + repeat("+1", 999));
   EXPECT_EQ(NONE, f.eval_message);
   EXPECT_EQ(1000u, v.value);
-  v = f.eval("0" + repeat("-1", 1000));
+  v = f.eval(std::string("0") + repeat("-1", 1000));
   EXPECT_EQ(static_cast<uint32_t>(-1000), v.value);
   EXPECT_TRUE(v.negative);
   // 500 label differences: the relocatable terms cancel pairwise.
@@ -611,10 +611,10 @@ TEST(Evaluator, LongExpressions) {
   EXPECT_EQ(3000u, v.value);
   EXPECT_EQ(EXPR_ABS, v.kind);
   EXPECT_EQ(0, v.reloc_count);
-  v = f.eval("1" + repeat("*2", 40));  // wraps silently: only + and - warn
+  v = f.eval(std::string("1") + repeat("*2", 40));  // wraps silently: only + and - warn
   EXPECT_EQ(0u, v.value);
   EXPECT_EQ(NONE, f.eval_message);
-  v = f.eval("1" + repeat("/0", 1000));
+  v = f.eval(std::string("1") + repeat("/0", 1000));
   EXPECT_EQ(MSG_DIVIDE_BY_ZERO, f.eval_message);
   EXPECT_EQ(1u, v.value);
 }

@@ -14,7 +14,7 @@ size_t count(const std::string& text, const std::string& what) {
 
 std::string labels(int n) {
   std::string s;
-  for (int i = 0; i < n; ++i) s += "L" + std::to_string(i) + "\n";
+  for (int i = 0; i < n; ++i) s += std::string("L") + std::to_string(i) + "\n";
   return s;
 }
 

@@ -52,11 +52,11 @@ TEST(Reader, NamesWithDirectoriesAndQuotes) {
 TEST(Reader, CopyFileLettersRunOutAtZ) {
   std::string source;
   for (int i = 0; i < 28; ++i) {
-    std::string name = "f" + std::to_string(i);
+    std::string name = std::string("f") + std::to_string(i);
     source += " .copy " + name + "\n";
   }
   AsmFixture f;
-  for (int i = 0; i < 28; ++i) f.host.files["f" + std::to_string(i)] = " bad" + std::to_string(i) + "\n";
+  for (int i = 0; i < 28; ++i) f.host.files[std::string("f") + std::to_string(i)] = std::string(" bad") + std::to_string(i) + "\n";
   f.assemble(source, {"-l"});
   std::string lst = f.file("t.lst");
   EXPECT_NE(std::string::npos, lst.find(" A      1                          bad0\n"));

@@ -99,7 +99,7 @@ TEST(OperationTable, CaseBlindAndNewestFirst) {
 TEST(SymbolTable, ManySymbolsKeepBucketOrder) {
   PassTwo p;
   constexpr int N = 200000;
-  for (int i = 0; i < N; ++i) find_symbol(p.as, LOOKUP_USE, "S" + std::to_string(i));
+  for (int i = 0; i < N; ++i) find_symbol(p.as, LOOKUP_USE, std::string("S") + std::to_string(i));
   int seen = 0;
   for (int b = 0; b < HASH_BUCKETS; ++b) {
     for (Symbol* s = p.as.symbols.symbol_table.head(b); s; s = s->next) {

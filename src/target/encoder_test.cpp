@@ -623,8 +623,8 @@ std::string random_body(std::mt19937& rng, const std::vector<std::string>& mnemo
   for (int line = 0; line < lines; ++line) {
     std::string operands;
     for (int i = count(rng); i > 0; --i) operands += random_pieces[piece(rng)];
-    body += "        " + mnemonics[mnemonic(rng)] + " " + operands + "\n";
-    body += "L" + std::to_string(line) + ":\n";
+    body += std::string("        ") + mnemonics[mnemonic(rng)] + " " + operands + "\n";
+    body += std::string("L") + std::to_string(line) + ":\n";
   }
   return body;
 }
