@@ -244,6 +244,11 @@ TEST(RunFiles, TemporaryMacroFileLifecycle) {
   unwritable.host.unwritable.insert("mine.tmp");
   EXPECT_EQ(1, unwritable.assemble(" .end\n", {"-tmine.tmp", "-q"}));
   EXPECT_EQ("Fatal I/O Error - unable to open temp macro library : mine.tmp.\n", unwritable.console());
+
+  AsmFixture no_room;
+  no_room.host.unwritable.insert("mcXXXXXX");  // no unique file can be made here
+  EXPECT_EQ(1, no_room.assemble(" .end\n", {"-q"}));
+  EXPECT_EQ("Fatal I/O Error - unable to open temp macro library : mcXXXXXX.\n", no_room.console());
 }
 
 }  // namespace

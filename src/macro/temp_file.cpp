@@ -5,6 +5,12 @@
 #include "driver/assembler.h"
 #include "driver/fatal.h"
 
+namespace {
+
+constexpr const char* TEMP_MACRO_TEMPLATE = "mcXXXXXX";
+
+}  // namespace
+
 void open_temp_macro_file(Assembler& as) {
   MacroState& m = as.macro;
   m.temp_contents.clear();
@@ -18,8 +24,9 @@ void open_temp_macro_file(Assembler& as) {
   }
   if (as.options.temp_macro_name.empty()) {
     std::string name;
-    m.temp_file = as.host.create_unique_file("mcXXXXXX", name);
-    if (m.temp_file) as.options.temp_macro_name = name;
+    m.temp_file = as.host.create_unique_file(TEMP_MACRO_TEMPLATE, name);
+    if (!m.temp_file) fatal_io_error(std::string("unable to open temp macro library : ") + TEMP_MACRO_TEMPLATE);
+    as.options.temp_macro_name = name;
   } else {
     m.temp_file = as.host.create_file(as.options.temp_macro_name);
   }
