@@ -81,6 +81,12 @@ TEST(DataDirectives, ItemsAndTheirBytes) {
       {" .float 1.0, 2.0", "00 80 00 00", {"WARNING - TRAILING OPERAND(S)"}},
       {" .float undefined_name", "00 00 00 00", {"AN IDENTIFIER IN THE EXPRESSION IS INVALID"}},
       {" .double 1.0e9999", "7f ff ff ff ff ff", {"FP: OVERFLOW"}},
+      {" .float R\nR .set 1.5", "00 00 00 00", {"INVALID FLOATING POINT CONSTANT"}},
+      {" .float 1.0e-300", "00 00 00 00", {"FP: UNDERFLOW"}},
+      {" .float 1.0e300", "7f ff ff ff", {"FP: OVERFLOW"}},
+      {" .float 3", "40 81 00 00", {}},  // an integer is converted
+      {"L .field L, 4\n .even", "00 00", {"ABSOLUTE VALUE REQUIRED"}},
+      {" .field 1, L\nL .even", "01 00", {"ABSOLUTE VALUE REQUIRED"}},
       {" .byte 1\n .even\n .byte 2", "01 00 02", {}},
       {" .align 4", "", {"WARNING - TRAILING OPERAND(S)"}},
   };
