@@ -84,12 +84,6 @@ void finish_pass2(Assembler& as) {
   as.pass.run_failed = as.diag.error_count > 0;
 }
 
-// Writes to the listing, starting a new page first when the page is full.
-void listing_line(Assembler& as, const std::string& text) {
-  listing_check_page(as);
-  listing_write(as, text);
-}
-
 void print_undefined_symbols(Assembler& as) {
   bool first = true;
   for (int bucket = 0; bucket < HASH_BUCKETS; ++bucket) {
@@ -103,7 +97,7 @@ void print_undefined_symbols(Assembler& as) {
         ++as.listing.lines_on_page;
       }
       std::string line = "  " + s->name + "\n";
-      listing_line(as, line);
+      listing_write_line(as, line);
       as.say(line);
     }
   }

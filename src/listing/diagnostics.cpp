@@ -21,8 +21,7 @@ std::string located(const Assembler& as, std::string_view text) {
 // The "LAST ERROR AT" chain: each message in the listing names the one before.
 void write_last_error_line(Assembler& as) {
   if (!as.files.listing_stream || as.diag.last_error_line == 0) return;
-  listing_check_page(as);
-  listing_write(as, strprintf("LAST ERROR AT %c%u\n", as.diag.last_error_letter, as.diag.last_error_line));
+  listing_write_line(as, strprintf("LAST ERROR AT %c%u\n", as.diag.last_error_letter, as.diag.last_error_line));
 }
 
 void set_last_error(Assembler& as) {
@@ -54,8 +53,7 @@ void flush_message(Assembler& as) {
     }
     std::string_view text = message_text(as.diag.pending_code);
     if (as.files.listing_stream) {
-      listing_check_page(as);
-      listing_write(as, strprintf(" *********  %.*s\n", static_cast<int>(text.size()), text.data()));
+      listing_write_line(as, strprintf(" *********  %.*s\n", static_cast<int>(text.size()), text.data()));
     }
     std::string line = located(as, text);
     as.say(line);
@@ -100,8 +98,7 @@ void directive_emsg(Assembler& as) {
     bool list_line = which == 1 ? (as.source.list_source || as.listing.list_all)
                                 : ((as.source.list_source && as.listing.directive_listing) || as.listing.list_all);
     if (list_line) print_listing_line(as, true, as.stmt.listing_form);
-    listing_check_page(as);
-    listing_write(as, strprintf(um.listing_format, text.c_str()));
+    listing_write_line(as, strprintf(um.listing_format, text.c_str()));
     if (um.chains) {
       write_last_error_line(as);
       set_last_error(as);

@@ -14,6 +14,11 @@ void listing_check_page(Assembler& as) {
   ++as.listing.lines_on_page;
 }
 
+void listing_write_line(Assembler& as, std::string_view text) {
+  listing_check_page(as);
+  listing_write(as, text);
+}
+
 void new_page(Assembler& as) {
   if (!as.files.listing_stream || as.options.no_page_headers) return;
   if (as.options.single_page_header && as.listing.page_number > 0) return;

@@ -41,6 +41,8 @@ struct ListingState {
 void listing_write(Assembler& as, std::string_view text);
 /// Starts a new page when the current one is full; counts one line.
 void listing_check_page(Assembler& as);
+/// listing_check_page, then writes one line of text.
+void listing_write_line(Assembler& as, std::string_view text);
 void new_page(Assembler& as);
 /// Prints the current statement's listing line (with_source = 0: a
 /// continuation line). `value`, when given, is shown in place of the

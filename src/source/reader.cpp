@@ -57,7 +57,7 @@ void fetch_line(Assembler& as) {
   reset_scanner(as);
   if (as.options.listing_enabled) {
     as.stmt.listing_due = true;
-    as.stmt.listing_form = 1;
+    as.stmt.listing_form = FORM_PLAIN;
   }
   if (as.macro.macro_depth == -1) ++as.source.current_line;
 }
