@@ -35,8 +35,6 @@ void start_list(Assembler& as, const ListKind& kind) {
   if (as.stmt.has_label) define_statement_label(as);
 }
 
-bool item_starts_with_builtin(const Assembler& as) { return as.scan.token_kind == TOK_BUILTIN; }
-
 // Reads past a leading "#", which items may carry.
 void skip_hash(Assembler& as) {
   if (as.scan.token_kind == TOK_HASH) next_token(as);
@@ -63,10 +61,6 @@ void fit_item(Assembler& as, ExprValue& v, uint8_t width) {
   v.width = width;
 }
 
-void list_item(Assembler& as, bool first) {
-  print_listing_line(as, first, FORM_CODE);
-}
-
 bool listing_each_item(const Assembler& as, const ListKind& kind) {
   return !(as.listing.*kind.one_line) || as.listing.list_all;
 }
@@ -91,7 +85,7 @@ void directive_data_list_pass1(Assembler& as) {
     if (as.scan.token_kind == TOK_STRING) {
       count += static_cast<uint32_t>(as.scan.token_string.size());
       next_token(as);
-    } else if (item_starts_with_builtin(as)) {
+    } else if (as.scan.token_kind == TOK_BUILTIN) {
       // Built-in functions log values; evaluate so pass 2 reads them in step.
       ExprValue v;
       eval_expression(as, v, true, REAL_MODE_INTEGER);
@@ -114,8 +108,7 @@ void directive_data_list_pass2(Assembler& as) {
   for (;;) {
     skip_hash(as);
     if (as.scan.token_kind & (TOK_END | TOK_COMMA)) {
-      items.emplace_back();
-      items.back().value = 0;
+      items.emplace_back();  // a zero item
       report_message(as, MSG_OPERAND_MISSING);
       break;
     }
@@ -143,11 +136,11 @@ void directive_data_list_pass2(Assembler& as) {
     items[i].width = kind.width;
     as.sections.statement_address = as.sections.location_counter;
     emit_value(as, items[i]);
-    if (list && each) list_item(as, i == 0);
+    if (list && each) print_listing_line(as, i == 0, FORM_CODE);
   }
   if (list && !each) {
     as.sections.statement_address = first_address;
-    list_item(as, true);
+    print_listing_line(as, true, FORM_CODE);
   }
   if (list) as.stmt.listing_due = false;
 }
