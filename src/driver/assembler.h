@@ -7,6 +7,7 @@
 #include <string>
 
 #include "coff/object_symbols.h"
+#include "cond/blocks.h"
 #include "driver/host.h"
 #include "driver/options.h"
 #include "expr/evaluator.h"
@@ -39,11 +40,6 @@ struct StatementState {
   uint8_t listing_form = FORM_PLAIN;
   bool listing_due = false;
   char listing_marker = ' ';
-};
-
-struct CondState {
-  int cond_depth = -1;
-  int loop_depth = -1;
 };
 
 /// The run's output files other than the object file.

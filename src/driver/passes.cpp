@@ -7,61 +7,20 @@
 
 namespace {
 
-void begin_pass1(Assembler& as) {
-  as.say(" PASS 1\n");
-  as.pass.pass_one = true;
-  as.sections.location_counter = 0;
-  as.target.cycle_count = 0;
+// Every subsystem sets itself up for the pass; pass 2 then starts again in .text.
+void begin_pass(Assembler& as, bool pass_one) {
+  as.say(pass_one ? " PASS 1\n" : " PASS 2\n");
+  as.pass.pass_one = pass_one;
   as.pass.end_seen = false;
-  define_predefinitions(as);
-  open_temp_macro_file(as);
-  begin_pass1_sections(as);
-}
-
-void reset_source_for_pass2(Assembler& as) {
-  SourceState& src = as.source;
-  close_copy_files(as);
-  src.input_stream = src.main_stream.get();
-  src.main_stream->seek(0);
-  src.current_file_name = as.options.source_name;
-  src.current_file_letter = ' ';
-  src.next_file_letter = 'A';
-  src.current_line = 0;
-  src.list_source = as.options.listing_enabled;
-}
-
-void reset_listing_for_pass2(Assembler& as) {
-  ListingState& l = as.listing;
-  l.page_number = 0;
-  l.lines_on_page = 0x8000;
-  l.title.clear();
-  l.list_counter = 1;
-  l.list_all = l.byte_one_line = l.word_one_line = l.long_one_line = false;
-  l.hide_macro_lines = l.string_one_line = false;
-}
-
-void begin_pass2(Assembler& as) {
-  as.say(" PASS 2\n");
-  reset_source_for_pass2(as);
-  as.pass.pass_one = false;
-  reset_listing_for_pass2(as);
-  as.pass.end_seen = false;
-  as.scan.subst_suppressed = true;
-  as.macro.macro_depth = -1;
-  as.cond.cond_depth = -1;
-  as.cond.loop_depth = -1;
-  as.diag = Diagnostics{};
-  as.macro.invocation_count = 0;
-  as.macro.current_invocation = 0;
-  for (Symbol& s : as.symbols.symbol_store) {
-    if (s.state & SYM_DEFINED) s.flags &= static_cast<uint16_t>(~F_DEFINED_THIS_PASS);
-  }
-  define_predefinitions(as);
-  begin_pass2_sections(as);
-  as.symbols.operation_table.remove_if(
-      [](const Operation* op) { return op->entry_kind == ENTRY_MACRO || op->entry_kind == ENTRY_LIBRARY_MACRO; });
-  open_temp_macro_file(as);
-  select_section(as, SECTION_TEXT, ".text");
+  begin_source_pass(as);
+  begin_scan_pass(as.scan);
+  begin_listing_pass(as.listing, pass_one);
+  begin_diagnostics_pass(as.diag);
+  begin_cond_pass(as.cond);
+  begin_symbols_pass(as);
+  begin_sections_pass(as);
+  begin_macro_pass(as);
+  begin_target_pass(as.target, pass_one);
 }
 
 void finish_pass2(Assembler& as) {
@@ -149,10 +108,10 @@ void run_statements(Assembler& as) {
 }
 
 bool run_passes(Assembler& as) {
-  begin_pass1(as);
+  begin_pass(as, true);
   run_statements(as);
   close_local_block(as);
-  begin_pass2(as);
+  begin_pass(as, false);
   run_statements(as);
   finish_pass2(as);
   if (as.pass.run_failed) as.say("\nErrors in source - Assembler Aborted\n\n");

@@ -37,8 +37,7 @@ void open_run_files(Assembler& as) {
     if (as.files.error_stream) as.files.error_stream->write(text);
     throw FatalError{text};
   }
-  as.source.main_stream = std::make_unique<InputStream>(std::move(*source));
-  as.source.input_stream = as.source.main_stream.get();
+  as.source.input.open_main(std::make_unique<InputStream>(std::move(*source)), o.include_dirs[0]);
   if (o.listing_enabled) {
     as.files.listing_stream = as.host.create_file(o.listing_name);
     if (!as.files.listing_stream) {

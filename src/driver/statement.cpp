@@ -5,6 +5,7 @@
 #include "driver/assembler.h"
 #include "driver/directives.h"
 #include "listing/format.h"
+#include "symbols/labels.h"
 #include "target/cycles.h"
 #include "target/encoder.h"
 
@@ -57,7 +58,7 @@ void run_instruction(Assembler& as) {
     if (as.options.tester_enabled) count_cycles(as);
     return;
   }
-  add_line_entry(as, as.sections.location_counter, as.source.current_line);
+  add_line_entry(as, as.sections.location_counter, as.source.input.top().line);
   encode_instruction(as);
 }
 
@@ -96,9 +97,7 @@ void finish_statement(Assembler& as) {
     as.diag.pending = false;
     return;
   }
-  if ((as.source.list_source || as.listing.list_all) && as.stmt.listing_due) {
-    print_listing_line(as, true, as.stmt.listing_form);
-  }
+  list_statement(as, static_cast<ListingForm>(as.stmt.listing_form));
   if (as.diag.pending) flush_message(as);
 }
 
@@ -125,54 +124,6 @@ void process_statement(Assembler& as) {
   finish_statement(as);
 }
 
-void define_statement_label(Assembler& as) {
-  StatementState& st = as.stmt;
-  if (st.has_local_label) {
-    st.has_local_label = false;
-    define_local_label(as, st.label_name[1] - '0');
-    return;
-  }
-  Symbol* s = find_symbol(as, LOOKUP_DEFINE, st.label_name);
-  st.has_label = false;
-  uint32_t lc = as.sections.location_counter;
-  Section* section = as.sections.current_section;
-  if (as.pass.pass_one) {
-    if (!s) {
-      s = new_symbol(as, st.label_name);
-      s->state = SYM_DEFINED;
-      s->width = 16;
-      insert_symbol(as, s);
-    } else if ((s->state & ~SYM_EXTERNAL) == SYM_REFERENCED) {
-      s->state = static_cast<uint8_t>((s->state & SYM_EXTERNAL) | SYM_DEFINED);
-    } else {
-      return;  // the first definition stands; pass 2 reports the conflict
-    }
-    s->value = lc;
-    s->negative = false;
-    s->section = section;
-    s->flags |= F_DEFINED_THIS_PASS;
-    return;
-  }
-  if (!(s->state & SYM_DEFINED)) {
-    report_message(as, MSG_SYMBOL_USED_IN_BOTH_REF_AND_DEF);
-    return;
-  }
-  if (s->flags & F_DEFINED_THIS_PASS) {
-    report_message(as, MSG_DUPLICATE_DEFINITION);
-    return;
-  }
-  if (as.options.coff_local_symbols && !(s->flags & F_IN_OBJECT) && !(s->state & SYM_EXTERNAL)) {
-    enter_object_symbol(as, *s, lc, section->number, STORAGE_LABEL);
-  }
-  if (s->value != lc || s->section != section) {
-    if (as.options.debug_mode) {
-      as.say(strprintf("pass conflict, p1=%ld, p2=%ld\n", static_cast<long>(s->value), static_cast<long>(lc)));
-    }
-    report_message(as, MSG_PASS1_PASS2_OPERAND_CONFLICT);
-  }
-  s->flags |= F_DEFINED_THIS_PASS;
-}
-
 namespace {
 
 // Applies one .OPTION letter; false for a letter the directive does not know.
@@ -188,7 +139,7 @@ bool apply_option_letter(Assembler& as, char letter) {
     case 'M': l.hide_macro_lines = true; return true;
     case 'T': l.string_one_line = true; return true;
     case 'N':
-      as.source.list_source = false;
+      as.source.input.top().list_source = false;
       as.stmt.listing_due = false;
       return true;
     case 'X': as.options.cross_reference = true; return true;
@@ -221,7 +172,7 @@ void directive_option(Assembler& as) {
 
 void directive_end_pass1(Assembler& as) {
   as.pass.end_seen = true;
-  close_copy_files(as);
+  as.source.input.pop_to_main();
 }
 
 void directive_end_pass2(Assembler& as) {

@@ -5,8 +5,6 @@
 struct Assembler;
 
 void process_statement(Assembler& as);
-/// Defines the pending statement label at the location counter.
-void define_statement_label(Assembler& as);
 
 void directive_option(Assembler& as);
 void directive_end_pass1(Assembler& as);

@@ -14,7 +14,8 @@ void write_error_file(Assembler& as, std::string_view text) {
 }
 
 std::string located(const Assembler& as, std::string_view text) {
-  return strprintf("\"%s\", line %u:  %.*s\n", as.source.current_file_name.c_str(), as.source.current_line,
+  const InputFrame& file = as.source.input.top();
+  return strprintf("\"%s\", line %u:  %.*s\n", file.file_name.c_str(), file.line,
                    static_cast<int>(text.size()), text.data());
 }
 
@@ -25,11 +26,13 @@ void write_last_error_line(Assembler& as) {
 }
 
 void set_last_error(Assembler& as) {
-  as.diag.last_error_letter = as.source.current_file_letter;
-  as.diag.last_error_line = as.source.current_line;
+  as.diag.last_error_letter = as.source.input.top().file_letter;
+  as.diag.last_error_line = as.source.input.top().line;
 }
 
 }  // namespace
+
+void begin_diagnostics_pass(Diagnostics& d) { d = Diagnostics{}; }
 
 void report_message(Assembler& as, uint16_t code) {
   if (as.pass.pass_one) return;
@@ -95,9 +98,7 @@ void directive_emsg(Assembler& as) {
     report_message(as, MSG_STRING_REQUIRED);
   }
   if (as.files.listing_stream && as.stmt.listing_due) {
-    bool list_line = which == 1 ? (as.source.list_source || as.listing.list_all)
-                                : ((as.source.list_source && as.listing.directive_listing) || as.listing.list_all);
-    if (list_line) print_listing_line(as, true, as.stmt.listing_form);
+    if (line_listed(as, which != 1)) print_listing_line(as, true, as.stmt.listing_form);
     listing_write_line(as, strprintf(um.listing_format, text.c_str()));
     if (um.chains) {
       write_last_error_line(as);
@@ -105,7 +106,8 @@ void directive_emsg(Assembler& as) {
     }
     as.stmt.listing_due = false;
   }
-  as.say(strprintf(um.console_format, as.source.current_file_name.c_str(), as.source.current_line, text.c_str()));
+  const InputFrame& file = as.source.input.top();
+  as.say(strprintf(um.console_format, file.file_name.c_str(), file.line, text.c_str()));
   if (um.counts_error) ++as.diag.error_count;
   if (um.counts_warning) ++as.diag.warning_count;
 }

@@ -18,6 +18,8 @@ struct Diagnostics {
   uint32_t last_error_line = 0;  ///< 0: no message printed yet
 };
 
+/// Each pass counts its own messages (only pass 2 reports any).
+void begin_diagnostics_pass(Diagnostics& d);
 /// Records a message for the current statement (pass 2 only): the first
 /// error wins, an error displaces a pending warning.
 void report_message(Assembler& as, uint16_t code);

@@ -5,6 +5,16 @@
 #include "driver/banner.h"
 #include "listing/format.h"
 
+void begin_listing_pass(ListingState& l, bool pass_one) {
+  if (pass_one) return;
+  l.page_number = 0;
+  l.lines_on_page = 0x8000;
+  l.title.clear();
+  l.list_counter = 1;
+  l.list_all = l.byte_one_line = l.word_one_line = l.long_one_line = false;
+  l.hide_macro_lines = l.string_one_line = false;
+}
+
 void listing_write(Assembler& as, std::string_view text) {
   if (as.files.listing_stream) as.files.listing_stream->write(text);
 }
@@ -100,6 +110,21 @@ std::string value_field(const ExprValue& v) {
 
 }  // namespace
 
+bool line_listed(const Assembler& as, bool directive_line) {
+  bool source = as.source.input.top().list_source && (!directive_line || as.listing.directive_listing);
+  return source || as.listing.list_all;
+}
+
+bool statement_listing_pending(const Assembler& as) {
+  return !as.pass.pass_one && as.stmt.listing_due && line_listed(as);
+}
+
+void list_statement(Assembler& as, ListingForm form, const ExprValue* value) {
+  if (as.pass.pass_one) return;
+  if (statement_listing_pending(as)) print_listing_line(as, true, form, value);
+  as.stmt.listing_due = false;
+}
+
 void print_listing_line(Assembler& as, bool with_source, int form, const ExprValue* value) {
   if (!as.files.listing_stream) return;
   bool expansion = expansion_in_progress(as);
@@ -109,9 +134,9 @@ void print_listing_line(Assembler& as, bool with_source, int form, const ExprVal
   if (!with_source) {
     line = "         ";
   } else if (expansion) {
-    line = strprintf("%c%c       ", expansion_marker(as), as.source.current_file_letter);
+    line = strprintf("%c%c       ", expansion_marker(as), as.source.input.top().file_letter);
   } else {
-    line = strprintf(" %c %6u", as.source.current_file_letter, as.source.current_line);
+    line = strprintf(" %c %6u", as.source.input.top().file_letter, as.source.input.top().line);
   }
   if (form == FORM_ADDRESS || form == FORM_CODE) {
     line += strprintf(" %04x", static_cast<unsigned>(as.sections.statement_address & 0xFFFF));

@@ -37,6 +37,9 @@ struct ListingState {
   bool string_one_line = false;
 };
 
+/// Pass 2 starts on a new first page with no title and the .OPTION
+/// listing flags off; pass 1 lists nothing and keeps the initial state.
+void begin_listing_pass(ListingState& l, bool pass_one);
 /// Writes to the listing when one is open.
 void listing_write(Assembler& as, std::string_view text);
 /// Starts a new page when the current one is full; counts one line.
@@ -44,6 +47,15 @@ void listing_check_page(Assembler& as);
 /// listing_check_page, then writes one line of text.
 void listing_write_line(Assembler& as, std::string_view text);
 void new_page(Assembler& as);
+/// Whether the current line goes into the listing at all: the lines of its
+/// file are listed, or .OPTION A lists everything. A line of the
+/// directive-listing family also needs directive listing on.
+bool line_listed(const Assembler& as, bool directive_line = false);
+/// Whether the statement's own line (pass 2) is listed and not printed yet.
+bool statement_listing_pending(const Assembler& as);
+/// Prints the statement's own line now when it is pending; in pass 2 it is
+/// not printed again afterwards, whether it was printed here or not.
+void list_statement(Assembler& as, ListingForm form, const ExprValue* value = nullptr);
 /// Prints the current statement's listing line (with_source = 0: a
 /// continuation line). `value`, when given, is shown in place of the
 /// bytes emitted.

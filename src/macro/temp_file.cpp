@@ -11,6 +11,16 @@ constexpr const char* TEMP_MACRO_TEMPLATE = "mcXXXXXX";
 
 }  // namespace
 
+void begin_macro_pass(Assembler& as) {
+  MacroState& m = as.macro;
+  m.macro_depth = -1;
+  m.invocation_count = 0;
+  m.current_invocation = 0;
+  as.symbols.operation_table.remove_if(
+      [](const Operation* op) { return op->entry_kind == ENTRY_MACRO || op->entry_kind == ENTRY_LIBRARY_MACRO; });
+  open_temp_macro_file(as);
+}
+
 void open_temp_macro_file(Assembler& as) {
   MacroState& m = as.macro;
   m.temp_contents.clear();

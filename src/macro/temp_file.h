@@ -18,6 +18,9 @@ struct MacroState {
   uint32_t current_invocation = 0;
 };
 
+/// Starts a pass with no expansion open and no macro defined: the
+/// definitions of pass 1 are read again in pass 2 from an empty file.
+void begin_macro_pass(Assembler& as);
 /// Creates the file at the start of pass 1 and empties it at the start of pass 2.
 void open_temp_macro_file(Assembler& as);
 /// Closes and deletes the file.

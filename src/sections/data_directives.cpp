@@ -6,7 +6,7 @@
 
 #include "coff/emit.h"
 #include "driver/assembler.h"
-#include "driver/statement.h"
+#include "symbols/labels.h"
 
 namespace {
 
@@ -63,10 +63,6 @@ void fit_item(Assembler& as, ExprValue& v, uint8_t width) {
 
 bool listing_each_item(const Assembler& as, const ListKind& kind) {
   return !(as.listing.*kind.one_line) || as.listing.list_all;
-}
-
-bool listing_on(const Assembler& as) {
-  return (as.source.list_source || as.listing.list_all) && as.stmt.listing_due;
 }
 
 }  // namespace
@@ -130,7 +126,7 @@ void directive_data_list_pass2(Assembler& as) {
     next_token(as);
   }
   bool each = listing_each_item(as, kind);
-  bool list = listing_on(as);
+  bool list = statement_listing_pending(as);
   uint32_t first_address = as.sections.location_counter;
   for (size_t i = 0; i < items.size(); ++i) {
     items[i].width = kind.width;
@@ -259,12 +255,11 @@ void directive_field(Assembler& as) {
   Section& current = *as.sections.current_section;
   current.field_word = static_cast<uint16_t>(current.field_word | ((v.value & mask) << current.field_bits));
   current.field_bits = static_cast<uint8_t>(current.field_bits + width);
-  if (!as.pass.pass_one && listing_on(as)) {
+  if (statement_listing_pending(as)) {
     ExprValue shown;
     shown.value = current.field_word;
     shown.width = 16;
-    print_listing_line(as, true, FORM_CODE, &shown);
-    as.stmt.listing_due = false;
+    list_statement(as, FORM_CODE, &shown);
   }
   if (current.field_bits == 16) align_even(as);
 }

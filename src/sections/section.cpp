@@ -122,7 +122,10 @@ void align_even(Assembler& as) {
   }
 }
 
+namespace {
+
 void begin_pass1_sections(Assembler& as) {
+  as.sections.location_counter = 0;
   select_section(as, SECTION_TEXT, ".text");
   select_section(as, SECTION_DATA, ".data");
   select_section(as, SECTION_UNINIT, ".bss");
@@ -139,6 +142,17 @@ void begin_pass2_sections(Assembler& as) {
   }
   st.location_counter = st.current_section ? st.current_section->s_size : 0;
   st.value_log.rewind();
+  select_section(as, SECTION_TEXT, ".text");
+}
+
+}  // namespace
+
+void begin_sections_pass(Assembler& as) {
+  if (as.pass.pass_one) {
+    begin_pass1_sections(as);
+  } else {
+    begin_pass2_sections(as);
+  }
 }
 
 void finish_sections(Assembler& as) {

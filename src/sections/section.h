@@ -95,10 +95,10 @@ void flush_field(Assembler& as);
 /// flush_field, then pads the location counter to an even address.
 void align_even(Assembler& as);
 
-/// Pass set-up and end: the default sections, the pass-2 resets, and the
-/// finishing of every section at the end of pass 2.
-void begin_pass1_sections(Assembler& as);
-void begin_pass2_sections(Assembler& as);
+/// Pass set-up: pass 1 creates the default sections, pass 2 starts every
+/// section over and reads the value log from its start; both end in .text.
+void begin_sections_pass(Assembler& as);
+/// Flushes the pending .field word of every section at the end of pass 2.
 void finish_sections(Assembler& as);
 
 /// The byte emitted at `address` in the current section (0 where none was).

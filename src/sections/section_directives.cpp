@@ -3,7 +3,7 @@
 #include "sections/section_directives.h"
 
 #include "driver/assembler.h"
-#include "driver/statement.h"
+#include "symbols/labels.h"
 
 namespace {
 
@@ -117,24 +117,11 @@ ExprValue read_size(Assembler& as) {
 
 // A reservation lists its own line, with its address and no code.
 void list_reservation(Assembler& as) {
-  if (as.pass.pass_one) return;
-  if ((as.source.list_source || as.listing.list_all) && as.stmt.listing_due) {
-    print_listing_line(as, true, FORM_ADDRESS);
-  }
-  as.stmt.listing_due = false;
+  list_statement(as, FORM_ADDRESS);
 }
 
 void warn_trailing(Assembler& as) {
   if (as.scan.token_kind != TOK_END) report_message(as, MSG_W_TRAILING_OPERAND_S);
-}
-
-// Defines `name` at the location counter as the statement label would be.
-void define_label_named(Assembler& as, const std::string& name) {
-  StatementState& st = as.stmt;
-  st.label_name = name;
-  st.has_label = true;
-  st.has_local_label = false;
-  define_statement_label(as);
 }
 
 }  // namespace
@@ -214,7 +201,7 @@ void directive_bss(Assembler& as) {
   uint32_t end = st.location_counter;
   st.location_counter = st.statement_address;
   if (as.stmt.has_label) define_statement_label(as);
-  define_label_named(as, symbol);
+  define_label(as, symbol, st.location_counter, st.current_section);
   list_reservation(as);
   st.location_counter = end;
   restore_section(as, previous);

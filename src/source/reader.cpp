@@ -1,5 +1,5 @@
-// The source reader: lines of at most 200 characters from the current
-// input, the copy-file stack, and the include search path.
+// The source reader: lines of at most 200 characters from the top of the
+// input stack, copy and include files, and the include search path.
 #include "source/reader.h"
 
 #include "driver/assembler.h"
@@ -27,7 +27,7 @@ constexpr size_t READ_LIMIT = MAX_LINE + 1;
 void read_source_line(Assembler& as) {
   SourceState& src = as.source;
   std::string& line = src.line_buffer;
-  if (!src.input_stream || !read_text(*src.input_stream, line, READ_LIMIT)) {
+  if (!src.input.has_main() || !read_text(*src.input.top().stream, line, READ_LIMIT)) {
     line.assign(1, '\n');
     as.pass.end_of_source = true;
     return;
@@ -40,7 +40,7 @@ void read_source_line(Assembler& as) {
   }
   report_message(as, MSG_W_LINE_TRUNCATED);
   for (;;) {
-    int c = src.input_stream->read_char();
+    int c = src.input.top().stream->read_char();
     if (c == InputStream::END || c == '\n') break;
   }
   line.resize(MAX_LINE);
@@ -48,9 +48,10 @@ void read_source_line(Assembler& as) {
 }
 
 void fetch_line(Assembler& as) {
+  InputStack& input = as.source.input;
   read_source_line(as);
-  while (as.pass.end_of_source && !as.source.copy_stack.empty()) {
-    pop_copy_file(as);
+  while (as.pass.end_of_source && input.top().kind == FRAME_COPY) {
+    input.pop();
     read_source_line(as);
   }
   if (as.pass.end_of_source) return;
@@ -59,39 +60,12 @@ void fetch_line(Assembler& as) {
     as.stmt.listing_due = true;
     as.stmt.listing_form = FORM_PLAIN;
   }
-  if (as.macro.macro_depth == -1) ++as.source.current_line;
+  if (as.macro.macro_depth == -1) ++input.top().line;
 }
 
-void push_copy_file(Assembler& as) {
-  SourceState& src = as.source;
-  CopySlot& slot = src.copy_stack.emplace_back();
-  slot.input = src.input_stream;
-  slot.owned = std::move(src.copy_stream);
-  slot.file_name = src.current_file_name;
-  slot.directory = as.options.include_dirs[0];
-  slot.line = src.current_line;
-  slot.list_source = src.list_source;
-  slot.file_letter = src.current_file_letter;
-}
-
-bool pop_copy_file(Assembler& as) {
-  SourceState& src = as.source;
-  if (src.copy_stack.empty()) return false;
-  CopySlot& slot = src.copy_stack.back();
-  src.copy_stream = std::move(slot.owned);
-  src.input_stream = slot.input;
-  src.current_file_name = std::move(slot.file_name);
-  as.options.include_dirs[0] = std::move(slot.directory);
-  src.current_line = slot.line;
-  src.list_source = slot.list_source;
-  src.current_file_letter = slot.file_letter;
-  src.copy_stack.pop_back();
-  return true;
-}
-
-void close_copy_files(Assembler& as) {
-  while (pop_copy_file(as)) {
-  }
+void begin_source_pass(Assembler& as) {
+  as.source.input.begin_pass(as.pass.pass_one ? std::string() : as.options.source_name,
+                             !as.pass.pass_one && as.options.listing_enabled);
 }
 
 std::unique_ptr<InputStream> open_on_search_path(Assembler& as, const std::string& name) {
@@ -101,7 +75,10 @@ std::unique_ptr<InputStream> open_on_search_path(Assembler& as, const std::strin
       return std::make_unique<InputStream>(std::move(*data));
     }
   }
-  for (const std::string& dir : as.options.include_dirs) {
+  // The including file's directory takes the place of the source directory.
+  const std::vector<std::string>& dirs = as.options.include_dirs;
+  for (size_t i = 0; i < dirs.size(); ++i) {
+    const std::string& dir = i == 0 ? as.source.input.top().directory : dirs[i];
     if (auto data = as.host.read_file(join_path(dir, name))) {
       as.source.found_dir = dir;
       return std::make_unique<InputStream>(std::move(*data));
@@ -135,11 +112,12 @@ bool read_file_name(Assembler& as) {
 // of the including file. Included lines are not listed.
 void directive_copy(Assembler& as) {
   constexpr uint8_t INCLUDE = 29;
+  InputStack& input = as.source.input;
   if (as.cond.loop_depth != -1 || as.macro.macro_depth != -1) {
     report_message(as, MSG_NO_INCLUDE_COPY_FILES_IN_MACRO_OR_LOOP_BLOCKS);
     return;
   }
-  if (as.source.copy_stack.size() >= MAX_COPY_DEPTH) {
+  if (input.copy_depth() >= MAX_COPY_DEPTH) {
     report_message(as, MSG_MAXIMUM_NUMBER_OF_COPY_FILES_EXCEEDED);
     return;
   }
@@ -149,18 +127,13 @@ void directive_copy(Assembler& as) {
     report_message(as, MSG_COPY_FILE_OPEN_ERROR);
     return;
   }
-  push_copy_file(as);
-  SourceState& src = as.source;
-  if (!as.pass.pass_one && (src.list_source || as.listing.list_all) && as.stmt.listing_due) {
-    print_listing_line(as, true, as.stmt.listing_form);
-    as.stmt.listing_due = false;
-  }
-  if (as.stmt.current_operation->directive == INCLUDE) src.list_source = false;
-  src.copy_stream = std::move(stream);
-  src.input_stream = src.copy_stream.get();
-  src.current_line = 0;
-  src.current_file_letter = src.next_file_letter;
-  if (src.next_file_letter != '+') src.next_file_letter = src.next_file_letter == 'Z' ? '+' : src.next_file_letter + 1;
-  as.options.include_dirs[0] = src.found_dir;
-  src.current_file_name = src.file_name_text;
+  list_statement(as, static_cast<ListingForm>(as.stmt.listing_form));
+  InputFrame frame;
+  frame.kind = FRAME_COPY;
+  frame.stream = std::move(stream);
+  frame.file_name = as.source.file_name_text;
+  frame.directory = as.source.found_dir;
+  frame.file_letter = input.take_file_letter();
+  frame.list_source = input.top().list_source && as.stmt.current_operation->directive != INCLUDE;
+  input.push(std::move(frame));
 }

@@ -437,3 +437,5 @@ void peek_operation(Assembler& as) {
     s.token_text.clear();
   }
 }
+
+void begin_scan_pass(ScanState& s) { s.subst_suppressed = true; }

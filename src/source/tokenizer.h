@@ -102,3 +102,6 @@ bool skip_comma(Assembler& as);
 /// Leaves the current line's operation name, upper case, in token_text
 /// (empty for a comment line or a non-identifier operation).
 void peek_operation(Assembler& as);
+
+/// Substitution starts each pass suppressed, as before the first line.
+void begin_scan_pass(ScanState& s);

@@ -45,9 +45,7 @@ bool same_value(const Symbol& s, const ExprValue& v) {
 // Lists a .set line with its value, unless the statement processor would
 // not list it at all.
 void list_equate(Assembler& as, const ExprValue& value) {
-  if (!(as.source.list_source || as.listing.list_all)) return;
-  if (as.stmt.listing_due) print_listing_line(as, true, FORM_VALUE, &value);
-  as.stmt.listing_due = false;
+  list_statement(as, FORM_VALUE, &value);
 }
 
 }  // namespace

@@ -32,8 +32,8 @@ Symbol* find_symbol(Assembler& as, LookupMode mode, std::string_view name) {
   if (as.options.cross_reference && s->state != SYM_PREDEFINED) {
     Xref& x = as.symbols.xref_store.emplace_back();
     x.next = s->xrefs;
-    x.file_letter = as.source.current_file_letter;
-    x.line = as.source.current_line;
+    x.file_letter = as.source.input.top().file_letter;
+    x.line = as.source.input.top().line;
     x.is_definition = mode == LOOKUP_DEFINE;
     s->xrefs = &x;
   }
@@ -128,6 +128,15 @@ void split_predefinition(std::string_view text, std::string_view& name, uint32_t
 }
 
 }  // namespace
+
+void begin_symbols_pass(Assembler& as) {
+  if (!as.pass.pass_one) {
+    for (Symbol& s : as.symbols.symbol_store) {
+      if (s.state & SYM_DEFINED) s.flags &= static_cast<uint16_t>(~F_DEFINED_THIS_PASS);
+    }
+  }
+  define_predefinitions(as);
+}
 
 void define_predefinitions(Assembler& as) {
   for (const std::string& text : as.options.predefines) {

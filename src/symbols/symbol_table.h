@@ -115,3 +115,6 @@ void add_register(Assembler& as, std::string_view name, uint32_t number, uint32_
 
 /// Defines the -d symbols; called at the start of each pass.
 void define_predefinitions(Assembler& as);
+/// Pass 2 checks every definition again, so no symbol counts as defined in
+/// it yet; both passes start with the -d symbols defined.
+void begin_symbols_pass(Assembler& as);

@@ -34,10 +34,10 @@ TEST(SymbolTable, PassRulesOfLookup) {
 TEST(SymbolTable, CrossReferenceRecords) {
   PassTwo p;
   p.as.options.cross_reference = true;
-  p.as.source.current_file_letter = 'B';
-  p.as.source.current_line = 7;
+  p.as.source.input.top().file_letter = 'B';
+  p.as.source.input.top().line = 7;
   Symbol* s = find_symbol(p.as, LOOKUP_DEFINE, "X");
-  p.as.source.current_line = 70000;
+  p.as.source.input.top().line = 70000;
   find_symbol(p.as, LOOKUP_USE, "X");
   ASSERT_NE(nullptr, s->xrefs);
   EXPECT_EQ(70000u, s->xrefs->line);  // newest first

@@ -13,3 +13,8 @@ struct TargetState {
   uint16_t current_opcode = 0;  ///< the opcode word being encoded (pass 2)
   uint32_t cycle_count = 0;     ///< cycles since the last test point (pass 1, tester file only)
 };
+
+/// Cycles are counted in pass 1 only, from 0; pass 2 leaves the count alone.
+inline void begin_target_pass(TargetState& st, bool pass_one) {
+  if (pass_one) st.cycle_count = 0;
+}

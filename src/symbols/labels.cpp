@@ -1,0 +1,56 @@
+// Label definition in both passes.
+#include "symbols/labels.h"
+
+#include "coff/emit.h"
+#include "driver/assembler.h"
+#include "listing/format.h"
+
+void define_label(Assembler& as, std::string_view name, uint32_t address, Section* section) {
+  Symbol* s = find_symbol(as, LOOKUP_DEFINE, name);
+  if (as.pass.pass_one) {
+    if (!s) {
+      s = new_symbol(as, name);
+      s->state = SYM_DEFINED;
+      s->width = 16;
+      insert_symbol(as, s);
+    } else if ((s->state & ~SYM_EXTERNAL) == SYM_REFERENCED) {
+      s->state = static_cast<uint8_t>((s->state & SYM_EXTERNAL) | SYM_DEFINED);
+    } else {
+      return;  // the first definition stands; pass 2 reports the conflict
+    }
+    s->value = address;
+    s->negative = false;
+    s->section = section;
+    s->flags |= F_DEFINED_THIS_PASS;
+    return;
+  }
+  if (!(s->state & SYM_DEFINED)) {
+    report_message(as, MSG_SYMBOL_USED_IN_BOTH_REF_AND_DEF);
+    return;
+  }
+  if (s->flags & F_DEFINED_THIS_PASS) {
+    report_message(as, MSG_DUPLICATE_DEFINITION);
+    return;
+  }
+  if (as.options.coff_local_symbols && !(s->flags & F_IN_OBJECT) && !(s->state & SYM_EXTERNAL)) {
+    enter_object_symbol(as, *s, address, section->number, STORAGE_LABEL);
+  }
+  if (s->value != address || s->section != section) {
+    if (as.options.debug_mode) {
+      as.say(strprintf("pass conflict, p1=%ld, p2=%ld\n", static_cast<long>(s->value), static_cast<long>(address)));
+    }
+    report_message(as, MSG_PASS1_PASS2_OPERAND_CONFLICT);
+  }
+  s->flags |= F_DEFINED_THIS_PASS;
+}
+
+void define_statement_label(Assembler& as) {
+  StatementState& st = as.stmt;
+  if (st.has_local_label) {
+    st.has_local_label = false;
+    define_local_label(as, st.label_name[1] - '0');
+    return;
+  }
+  st.has_label = false;
+  define_label(as, st.label_name, as.sections.location_counter, as.sections.current_section);
+}
