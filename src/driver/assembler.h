@@ -37,7 +37,7 @@ struct StatementState {
   bool has_local_label = false;
   std::string label_name;
   Operation* current_operation = nullptr;
-  uint8_t listing_form = FORM_PLAIN;
+  ListingForm listing_form = FORM_PLAIN;
   bool listing_due = false;
   char listing_marker = ' ';
 };

@@ -9,8 +9,6 @@
 #include "target/cycles.h"
 #include "target/encoder.h"
 
-namespace {
-
 // label field -> [identifier | "$" digit] [":"] | "||" | anything else ("ILLEGAL LABEL")
 void read_label_field(Assembler& as) {
   ScanState& s = as.scan;
@@ -33,6 +31,8 @@ void read_label_field(Assembler& as) {
   }
   s.operation_field_mode = false;
 }
+
+namespace {
 
 void run_directive(Assembler& as, Operation* op) {
   const DirectiveEntry& entry = directive_table()[op->directive];
@@ -61,6 +61,8 @@ void run_instruction(Assembler& as) {
   add_line_entry(as, as.sections.location_counter, as.source.input.top().line);
   encode_instruction(as);
 }
+
+}  // namespace
 
 void dispatch_operation(Assembler& as) {
   ScanState& s = as.scan;
@@ -91,19 +93,17 @@ void dispatch_operation(Assembler& as) {
   }
 }
 
-void finish_statement(Assembler& as) {
+void end_statement(Assembler& as) {
   if (as.pass.pass_one) {
     as.sections.location_counter += as.sections.statement_size;
     as.diag.pending = false;
     return;
   }
-  list_statement(as, static_cast<ListingForm>(as.stmt.listing_form));
+  list_statement(as, as.stmt.listing_form);
   if (as.diag.pending) flush_message(as);
 }
 
-}  // namespace
-
-void process_statement(Assembler& as) {
+void begin_statement(Assembler& as) {
   StatementState& st = as.stmt;
   if (as.pass.pass_one) as.sections.statement_size = 0;
   st.has_label = false;
@@ -111,17 +111,28 @@ void process_statement(Assembler& as) {
   st.label_name.clear();
   st.current_operation = nullptr;
   next_char(as);
-  if (as.scan.current_char != '*' && as.scan.char_class != CLASS_END) {
+}
+
+bool line_has_statement(const Assembler& as) {
+  return as.scan.current_char != '*' && as.scan.char_class != CLASS_END;
+}
+
+void check_trailing_operands(Assembler& as) {
+  if (as.pass.pass_one) return;
+  next_token(as);
+  if (as.scan.token_kind != TOK_END) report_message(as, MSG_W_TRAILING_OPERAND_S);
+}
+
+void process_statement(Assembler& as) {
+  begin_statement(as);
+  if (line_has_statement(as)) {
     read_label_field(as);
     as.sections.statement_address = as.sections.location_counter;
-    st.listing_marker = ' ';
+    as.stmt.listing_marker = ' ';
     dispatch_operation(as);
-    if (!as.pass.pass_one) {
-      next_token(as);
-      if (as.scan.token_kind != TOK_END) report_message(as, MSG_W_TRAILING_OPERAND_S);
-    }
+    check_trailing_operands(as);
   }
-  finish_statement(as);
+  end_statement(as);
 }
 
 namespace {

@@ -125,7 +125,7 @@ void list_statement(Assembler& as, ListingForm form, const ExprValue* value) {
   as.stmt.listing_due = false;
 }
 
-void print_listing_line(Assembler& as, bool with_source, int form, const ExprValue* value) {
+void print_listing_line(Assembler& as, bool with_source, ListingForm form, const ExprValue* value) {
   if (!as.files.listing_stream) return;
   bool expansion = expansion_in_progress(as);
   if (expansion && !((as.listing.macro_listing && !as.listing.hide_macro_lines) || as.listing.list_all)) return;

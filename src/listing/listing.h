@@ -59,7 +59,7 @@ void list_statement(Assembler& as, ListingForm form, const ExprValue* value = nu
 /// Prints the current statement's listing line (with_source = 0: a
 /// continuation line). `value`, when given, is shown in place of the
 /// bytes emitted.
-void print_listing_line(Assembler& as, bool with_source, int form, const ExprValue* value = nullptr);
+void print_listing_line(Assembler& as, bool with_source, ListingForm form, const ExprValue* value = nullptr);
 /// The object-column mark of a value: blank when absolute, "!" external
 /// ("~" an external register), else by its section's kind: "'" text,
 /// '"' data, "+" other initialized, "-" uninitialized.

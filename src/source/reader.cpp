@@ -127,7 +127,7 @@ void directive_copy(Assembler& as) {
     report_message(as, MSG_COPY_FILE_OPEN_ERROR);
     return;
   }
-  list_statement(as, static_cast<ListingForm>(as.stmt.listing_form));
+  list_statement(as, as.stmt.listing_form);
   InputFrame frame;
   frame.kind = FRAME_COPY;
   frame.stream = std::move(stream);
