@@ -3,6 +3,7 @@
 
 #include "driver/assembler.h"
 #include "driver/statement.h"
+#include "listing/cross_reference.h"
 #include "listing/format.h"
 
 namespace {
@@ -97,6 +98,7 @@ void print_run_summary(Assembler& as) {
     to_error_file(line);
     listing_write(as, line);
   }
+  if (as.options.cross_reference) print_cross_reference(as);
 }
 
 void run_statements(Assembler& as) {
