@@ -5,16 +5,11 @@
 
 #include <cstdint>
 
+#include "coff/format.h"
+
 struct Assembler;
 struct Symbol;
 struct ExprValue;
-
-/// Storage classes of object symbols.
-enum ObjectStorageClass : uint8_t {
-  STORAGE_STATIC = 3,         ///< .set/.equ values
-  STORAGE_LABEL = 6,          ///< statement labels
-  STORAGE_LOAD_ADDRESS = 20,  ///< .label load addresses
-};
 
 /// Emits one byte at the location counter (kept in pass 2) and advances it.
 void emit_byte(Assembler& as, uint8_t b);
@@ -25,5 +20,5 @@ void emit_word(Assembler& as, uint16_t w);
 void emit_value(Assembler& as, const ExprValue& value);
 
 /// Enters a symbol into the object file's symbol table with its value, its
-/// section number (-1 for an absolute value) and storage class (pass 2).
+/// section number (-1 for an absolute value) and storage class, C_... (pass 2).
 void enter_object_symbol(Assembler& as, Symbol& symbol, uint32_t value, int section_number, uint8_t storage_class);

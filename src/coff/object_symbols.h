@@ -4,42 +4,22 @@
 // the bookkeeping that links debugging entries to each other.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "coff/format.h"
+
 struct Assembler;
 struct Section;
 struct Symbol;
 class HostFile;
 
-constexpr size_t COFF_ENTRY_SIZE = 18;
 constexpr size_t MAX_COFF_ENTRIES = 72000;     ///< per list
 constexpr size_t MAX_STRING_TABLE = 64000;     ///< string bytes stay below this
 constexpr size_t MAX_FUNCTIONS = 200;
-
-using CoffEntry = std::array<uint8_t, COFF_ENTRY_SIZE>;
-
-enum StorageClass : uint8_t {
-  C_EXT = 2,
-  C_STAT = 3,
-  C_LABEL = 6,
-  C_STRTAG = 10,
-  C_UNTAG = 12,
-  C_TPDEF = 13,
-  C_ENTAG = 15,
-  C_LOAD_LABEL = 20,         ///< a .label symbol that is not global
-  C_GLOBAL_LOAD_LABEL = 21,  ///< a .label symbol that is global
-  C_BLOCK = 100,
-  C_FCN = 101,
-  C_EOS = 102,
-  C_FILE = 103,
-};
-
-enum ScnNum : int16_t { SCN_UNDEFINED = 0, SCN_ABSOLUTE = -1, SCN_DEBUG = -2 };
 
 struct CoffState {
   std::vector<CoffEntry> main_list;    ///< entries and their auxiliary entries

@@ -5,18 +5,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "coff/format.h"
 #include "coff/raw_data.h"
 
 struct Assembler;
 struct ExprValue;
 struct Section;
 struct Symbol;
-
-enum RelocType : uint16_t {
-  R_RELBYTE = 0x0F,  ///< an 8-bit field holding the low 8 bits of a relocatable value
-  R_RELWORD = 0x10,  ///< a 16-bit field holding a relocatable value
-  R_PCREL = 0x13,    ///< a 16-bit program-counter-relative field
-};
 
 constexpr size_t MAX_RELOCATIONS = 6400;  ///< per section
 constexpr size_t MAX_LINE_ENTRIES = 65535;  ///< per section: the count is a 16-bit field

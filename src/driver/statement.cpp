@@ -162,7 +162,7 @@ void define_statement_label(Assembler& as) {
     return;
   }
   if (as.options.coff_local_symbols && !(s->flags & F_IN_OBJECT) && !(s->state & SYM_EXTERNAL)) {
-    enter_object_symbol(as, *s, lc, section->number, STORAGE_LABEL);
+    enter_object_symbol(as, *s, lc, section->number, C_LABEL);
   }
   if (s->value != lc || s->section != section) {
     if (as.options.debug_mode) {

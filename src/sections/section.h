@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "coff/format.h"
 #include "coff/relocations.h"
 #include "sections/value_log.h"
 
@@ -22,16 +23,6 @@ enum SectionKind : uint8_t {
   SECTION_NAMED = 2,   ///< initialized, made by .sect
   SECTION_UNINIT = 3,  ///< .bss and .usect: no raw data
 };
-
-/// COFF section flags.
-enum SectionFlag : uint16_t {
-  SECTION_FLAG_TEXT = 0x0020,
-  SECTION_FLAG_DATA = 0x0040,
-  SECTION_FLAG_BSS = 0x0080,
-  SECTION_FLAG_BLOCK = 0x1000,  ///< named by .sblock
-};
-
-constexpr size_t SECTION_NAME_LENGTH = 8;
 
 struct Section {
   // The 40-byte COFF section header, in file order.
