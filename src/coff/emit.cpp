@@ -3,8 +3,8 @@
 #include "coff/emit.h"
 
 #include "coff/object_symbols.h"
-#include "coff/relocations.h"
 #include "driver/assembler.h"
+#include "sections/relocations.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 // string table. Entries are kept as stored, little-endian.
 #include "coff/object_symbols.h"
 
-#include "coff/relocations.h"
 #include "driver/assembler.h"
 #include "driver/fatal.h"
 #include "listing/format.h"
+#include "sections/relocations.h"
 
 void put16(CoffEntry& e, size_t at, uint16_t v) {
   e[at] = static_cast<uint8_t>(v);

@@ -4,10 +4,10 @@
 
 #include "coff/format.h"
 #include "coff/object_symbols.h"
-#include "coff/relocations.h"
 #include "driver/assembler.h"
 #include "driver/fatal.h"
 #include "listing/format.h"
+#include "sections/relocations.h"
 
 namespace {
 

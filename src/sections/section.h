@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "coff/format.h"
-#include "coff/relocations.h"
+#include "sections/relocations.h"
 #include "sections/value_log.h"
 
 struct Assembler;

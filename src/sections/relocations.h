@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "coff/format.h"
-#include "coff/raw_data.h"
+#include "sections/raw_data.h"
 
 struct Assembler;
 struct ExprValue;

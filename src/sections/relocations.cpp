@@ -1,4 +1,6 @@
-#include "coff/relocations.h"
+// Recording relocation and line-number entries into the current section
+// in pass 2, within the per-section limits.
+#include "sections/relocations.h"
 
 #include "driver/assembler.h"
 #include "driver/fatal.h"
