@@ -93,7 +93,7 @@ void function_block_entry(Assembler& as, uint32_t count) {
   CoffEntry& bf = c.main_list[c.block_stack.back().second];
   put32(bf, X_ENDNDX, count + 2);
   put32(bf, X_TAGNDX, c.endfunc_value2);
-  put16(bf, X_NLINNO, static_cast<uint16_t>(c.lines_since_function));
+  put16(bf, X_NLINNO, static_cast<uint16_t>(as.sections.lines_since_function));
   put32(bf, X_LNNOPTR, c.endfunc_value3);
   c.block_stack.pop_back();
   if (top_is(c, BLOCK_FUNCTION)) {
@@ -104,8 +104,10 @@ void function_block_entry(Assembler& as, uint32_t count) {
   }
 }
 
-// A symbol whose type is "function": it opens a function and starts its
-// line-number entries.
+// A symbol whose type is "function": it opens a function. Its auxiliary
+// entry keeps the start address, replaced by the size at .ef, and the index
+// its first line-number entry will have in the section (the caller adds
+// that entry next), made a file offset when the layout is known.
 void function_entry(Assembler& as, uint32_t count) {
   CoffState& c = as.coff;
   if (c.functions.size() >= MAX_FUNCTIONS) throw FatalError{"too many function defs, Aborting\n"};
@@ -113,8 +115,6 @@ void function_entry(Assembler& as, uint32_t count) {
   c.entry[N_NUMAUX] = 1;
   put32(c.aux, X_FSIZE, as.sections.location_counter);
   put32(c.aux, X_LNNOPTR, section_line_count(as));
-  c.lines_since_function = 0;
-  add_function_line_entry(as, count);
   c.functions.push_back({as.sections.current_section, count + 1});
 }
 
@@ -169,10 +169,16 @@ void write_named_symbol(Assembler& as, Symbol& symbol, uint32_t value, int16_t s
   list.push_back(e);
 }
 
-void write_symbol_entry(Assembler& as, Symbol* symbol) {
+void enter_object_symbol(Assembler& as, Symbol& symbol, uint32_t value, int section_number, uint8_t storage_class) {
+  if (as.pass.pass_one) return;
+  write_named_symbol(as, symbol, value, static_cast<int16_t>(section_number), storage_class);
+}
+
+WrittenEntry write_symbol_entry(Assembler& as, Symbol* symbol) {
   CoffState& c = as.coff;
   uint32_t count = static_cast<uint32_t>(c.main_list.size());
   uint8_t sclass = c.entry[N_SCLASS];
+  bool opens_function = false;
   switch (sclass) {
     case C_STRTAG:
     case C_UNTAG:
@@ -187,7 +193,8 @@ void write_symbol_entry(Assembler& as, Symbol* symbol) {
     case C_BLOCK: block_entry(as, count); break;
     case C_FCN: function_block_entry(as, count); break;
     default:
-      if (derived_type(get16(c.entry, N_TYPE)) == DT_FCN) function_entry(as, count);
+      opens_function = derived_type(get16(c.entry, N_TYPE)) == DT_FCN;
+      if (opens_function) function_entry(as, count);
       break;
   }
   uint32_t index = append_built(as, c.main_list);
@@ -196,6 +203,7 @@ void write_symbol_entry(Assembler& as, Symbol* symbol) {
     symbol->coff_second_list = false;
     symbol->flags |= F_IN_OBJECT;
   }
+  return {index, opens_function};
 }
 
 void write_second_list_entry(Assembler& as, Symbol* symbol) {

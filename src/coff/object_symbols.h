@@ -40,7 +40,6 @@ struct CoffState {
     bool second_list;
   };
   std::vector<TagFixup> tag_fixups;
-  uint32_t lines_since_function = 0;
   uint32_t endfunc_value2 = 0;  ///< operands of the latest .endfunc that gave them
   uint32_t endfunc_value3 = 0;
 };
@@ -59,9 +58,20 @@ void set_entry_name(Assembler& as, CoffEntry& e, std::string_view name);
 
 /// Writes a plain entry for a symbol to the main list and records its index.
 void write_named_symbol(Assembler& as, Symbol& symbol, uint32_t value, int16_t scnum, uint8_t sclass);
+/// Enters a symbol into the object file's symbol table with its value, its
+/// section number (-1 for an absolute value) and storage class, C_... (pass 2).
+void enter_object_symbol(Assembler& as, Symbol& symbol, uint32_t value, int section_number, uint8_t storage_class);
+
+struct WrittenEntry {
+  uint32_t index = 0;          ///< the entry's index in the main list
+  bool opens_function = false;  ///< an entry of a function type
+};
 /// Applies the class rules to the entry being built and appends it (and its
 /// auxiliary entry) to the main list; stores the index in `symbol` if given.
-void write_symbol_entry(Assembler& as, Symbol* symbol);
+/// An entry that opens a function leaves its first line-number entry to the
+/// caller (add_function_line_entry with the entry's index, right after):
+/// the symbol table does not write into sections.
+WrittenEntry write_symbol_entry(Assembler& as, Symbol* symbol);
 /// Appends the entry being built (and its auxiliary entry) to the second
 /// list; the symbol, if given, gets the index the entry has in the file.
 void write_second_list_entry(Assembler& as, Symbol* symbol);

@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "coff/emit.h"
 #include "driver/assembler.h"
 #include "driver/statement.h"
+#include "sections/emit.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 // What a section collects in pass 2 for the object file besides its bytes:
-// relocation entries and line-number entries.
+// relocation entries and line-number entries, each list within its limit.
+// The emit operations fill them; the object writer reads them.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +10,6 @@
 #include "sections/raw_data.h"
 
 struct Assembler;
-struct ExprValue;
 struct Section;
 struct Symbol;
 
@@ -18,7 +18,7 @@ constexpr size_t MAX_LINE_ENTRIES = 65535;  ///< per section: the count is a 16-
 
 struct Relocation {
   uint32_t vaddr = 0;
-  uint16_t type = 0;
+  uint16_t type = 0;           ///< R_RELBYTE, R_RELWORD or R_PCREL
   bool to_section = false;     ///< refers to `section`, not to `symbol`
   Symbol* symbol = nullptr;
   Section* section = nullptr;
@@ -36,12 +36,9 @@ struct SectionData {
   std::vector<LineEntry> lines;
 };
 
-/// Records a relocation entry for a relocatable value at location counter +
-/// offset; absolute values get none. Ends the run past 6400 entries.
-void add_relocation(Assembler& as, const ExprValue& value, int16_t offset, uint16_t type);
-/// Records the statement's line-number entry (address and line).
-void add_line_entry(Assembler& as, uint32_t address, uint32_t line);
-/// Records the entry that starts a function: its symbol index and line 0.
-void add_function_line_entry(Assembler& as, uint32_t symbol_index);
+/// Appends a relocation entry to the section; ends the run past MAX_RELOCATIONS.
+void append_relocation(Section& s, const Relocation& r);
+/// Appends a line-number entry to the section; ends the run past MAX_LINE_ENTRIES.
+void append_line_entry(Section& s, const LineEntry& l);
 /// Line-number entries of the current section so far.
 uint32_t section_line_count(const Assembler& as);

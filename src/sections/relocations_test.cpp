@@ -4,6 +4,7 @@
 
 #include "asm_fixture.h"
 #include "driver/fatal.h"
+#include "sections/emit.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // .set/.equ, .label and the .global family.
 #include "symbols/symbol_directives.h"
 
-#include "coff/emit.h"
+#include "coff/object_symbols.h"
 #include "driver/assembler.h"
 
 namespace {
