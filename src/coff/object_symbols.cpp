@@ -1,9 +1,13 @@
+// Building the object symbol table: named entries for symbols, the class
+// rules and links of debugging entries, the section, global and external
+// entries made at the end of the run, and writing both lists and the
+// string table. Entries are kept as stored, little-endian.
 #include "coff/object_symbols.h"
 
-#include "coff/relocations.h"
 #include "driver/assembler.h"
 #include "driver/fatal.h"
 #include "listing/format.h"
+#include "sections/relocations.h"
 
 void put16(CoffEntry& e, size_t at, uint16_t v) {
   e[at] = static_cast<uint8_t>(v);
@@ -20,11 +24,6 @@ uint16_t get16(const CoffEntry& e, size_t at) { return static_cast<uint16_t>(e[a
 uint32_t get32(const CoffEntry& e, size_t at) { return get16(e, at) | (static_cast<uint32_t>(get16(e, at + 2)) << 16); }
 
 namespace {
-
-// Entry fields.
-constexpr size_t N_VALUE = 8, N_SCNUM = 12, N_TYPE = 14, N_SCLASS = 16, N_NUMAUX = 17;
-// Auxiliary entry fields used by the links between debugging entries.
-constexpr size_t X_TAGNDX = 0, X_FSIZE = 4, X_LNNOPTR = 8, X_ENDNDX = 12;
 
 enum BlockKind : int { BLOCK_FUNCTION = 1, BLOCK_BODY = 3 };
 
@@ -94,7 +93,7 @@ void function_block_entry(Assembler& as, uint32_t count) {
   CoffEntry& bf = c.main_list[c.block_stack.back().second];
   put32(bf, X_ENDNDX, count + 2);
   put32(bf, X_TAGNDX, c.endfunc_value2);
-  put16(bf, 6, static_cast<uint16_t>(c.lines_since_function));
+  put16(bf, X_NLINNO, static_cast<uint16_t>(as.sections.lines_since_function));
   put32(bf, X_LNNOPTR, c.endfunc_value3);
   c.block_stack.pop_back();
   if (top_is(c, BLOCK_FUNCTION)) {
@@ -105,8 +104,10 @@ void function_block_entry(Assembler& as, uint32_t count) {
   }
 }
 
-// A symbol whose type is "function": it opens a function and starts its
-// line-number entries.
+// A symbol whose type is "function": it opens a function. Its auxiliary
+// entry keeps the start address, replaced by the size at .ef, and the index
+// its first line-number entry will have in the section (the caller adds
+// that entry next), made a file offset when the layout is known.
 void function_entry(Assembler& as, uint32_t count) {
   CoffState& c = as.coff;
   if (c.functions.size() >= MAX_FUNCTIONS) throw FatalError{"too many function defs, Aborting\n"};
@@ -114,8 +115,6 @@ void function_entry(Assembler& as, uint32_t count) {
   c.entry[N_NUMAUX] = 1;
   put32(c.aux, X_FSIZE, as.sections.location_counter);
   put32(c.aux, X_LNNOPTR, section_line_count(as));
-  c.lines_since_function = 0;
-  add_function_line_entry(as, count);
   c.functions.push_back({as.sections.current_section, count + 1});
 }
 
@@ -138,19 +137,21 @@ uint32_t add_string(Assembler& as, std::string_view name) {
   if (strings.size() + name.size() + 1 >= MAX_STRING_TABLE) {
     throw FatalError{">> String table larger than PC Segment size\n"};
   }
-  uint32_t offset = static_cast<uint32_t>(strings.size() + 4);
+  uint32_t offset = static_cast<uint32_t>(strings.size() + STRING_TABLE_LENGTH_SIZE);
   strings.append(name);
   strings.push_back('\0');
   return offset;
 }
 
 void set_entry_name(Assembler& as, CoffEntry& e, std::string_view name) {
-  if (name.size() <= 8) {
-    for (size_t i = 0; i < 8; ++i) e[i] = i < name.size() ? static_cast<uint8_t>(name[i]) : 0;
+  if (name.size() <= SYMBOL_NAME_LENGTH) {
+    for (size_t i = 0; i < SYMBOL_NAME_LENGTH; ++i) {
+      e[N_NAME + i] = i < name.size() ? static_cast<uint8_t>(name[i]) : 0;
+    }
     return;
   }
-  put32(e, 0, 0);
-  put32(e, 4, add_string(as, name));
+  put32(e, N_NAME, 0);
+  put32(e, N_OFFSET, add_string(as, name));
 }
 
 void write_named_symbol(Assembler& as, Symbol& symbol, uint32_t value, int16_t scnum, uint8_t sclass) {
@@ -158,7 +159,7 @@ void write_named_symbol(Assembler& as, Symbol& symbol, uint32_t value, int16_t s
   set_entry_name(as, e, symbol.name);
   put32(e, N_VALUE, value);
   put16(e, N_SCNUM, static_cast<uint16_t>(scnum));
-  put16(e, N_TYPE, scnum == SCN_ABSOLUTE ? 4 : 0);
+  put16(e, N_TYPE, scnum == SCN_ABSOLUTE ? T_INT : T_NULL);
   e[N_SCLASS] = sclass;
   std::vector<CoffEntry>& list = as.coff.main_list;
   reserve_entries(as, list, 1);
@@ -168,10 +169,16 @@ void write_named_symbol(Assembler& as, Symbol& symbol, uint32_t value, int16_t s
   list.push_back(e);
 }
 
-void write_symbol_entry(Assembler& as, Symbol* symbol) {
+void enter_object_symbol(Assembler& as, Symbol& symbol, uint32_t value, int section_number, uint8_t storage_class) {
+  if (as.pass.pass_one) return;
+  write_named_symbol(as, symbol, value, static_cast<int16_t>(section_number), storage_class);
+}
+
+WrittenEntry write_symbol_entry(Assembler& as, Symbol* symbol) {
   CoffState& c = as.coff;
   uint32_t count = static_cast<uint32_t>(c.main_list.size());
   uint8_t sclass = c.entry[N_SCLASS];
+  bool opens_function = false;
   switch (sclass) {
     case C_STRTAG:
     case C_UNTAG:
@@ -186,7 +193,8 @@ void write_symbol_entry(Assembler& as, Symbol* symbol) {
     case C_BLOCK: block_entry(as, count); break;
     case C_FCN: function_block_entry(as, count); break;
     default:
-      if (((get16(c.entry, N_TYPE) >> 4) & 3) == 2) function_entry(as, count);
+      opens_function = derived_type(get16(c.entry, N_TYPE)) == DT_FCN;
+      if (opens_function) function_entry(as, count);
       break;
   }
   uint32_t index = append_built(as, c.main_list);
@@ -195,6 +203,7 @@ void write_symbol_entry(Assembler& as, Symbol* symbol) {
     symbol->coff_second_list = false;
     symbol->flags |= F_IN_OBJECT;
   }
+  return {index, opens_function};
 }
 
 void write_second_list_entry(Assembler& as, Symbol* symbol) {
@@ -226,9 +235,9 @@ void write_section_symbols(Assembler& as) {
     put16(c.entry, N_SCNUM, s.number);
     c.entry[N_SCLASS] = C_STAT;
     c.entry[N_NUMAUX] = 1;
-    put32(c.aux, 0, s.s_size);
-    put16(c.aux, 4, s.s_nreloc);
-    put16(c.aux, 6, s.s_nlnno);
+    put32(c.aux, X_SCNLEN, s.s_size);
+    put16(c.aux, X_NRELOC, s.s_nreloc);
+    put16(c.aux, X_NLINNO, s.s_nlnno);
     s.symbol_index = append_built(as, c.main_list);
   }
 }
@@ -271,7 +280,7 @@ void finish_symbol_table(Assembler& as) {
   for (const CoffState::Function& f : c.functions) {
     CoffEntry& aux = c.main_list[f.aux_index];
     uint32_t lnnoptr = f.section ? f.section->s_lnnoptr : 0;
-    put32(aux, X_LNNOPTR, get32(aux, X_LNNOPTR) * 6 + lnnoptr);
+    put32(aux, X_LNNOPTR, get32(aux, X_LNNOPTR) * LINE_ENTRY_SIZE + lnnoptr);
   }
   for (const CoffState::TagFixup& fix : c.tag_fixups) {
     std::vector<CoffEntry>& list = fix.second_list ? c.second_list : c.main_list;
@@ -283,11 +292,12 @@ bool write_symbol_tables(Assembler& as, HostFile& out) {
   const CoffState& c = as.coff;
   auto write_list = [&](const std::vector<CoffEntry>& list) {
     if (list.empty()) return true;
-    return out.write(std::string_view(reinterpret_cast<const char*>(list.data()), list.size() * COFF_ENTRY_SIZE));
+    return out.write(std::string_view(reinterpret_cast<const char*>(list.data()), list.size() * SYMBOL_ENTRY_SIZE));
   };
   if (!write_list(c.main_list) || !write_list(c.second_list)) return false;
   if (c.strings.empty()) return true;
   CoffEntry length{};
-  put32(length, 0, static_cast<uint32_t>(c.strings.size() + 4));
-  return out.write(std::string_view(reinterpret_cast<const char*>(length.data()), 4)) && out.write(c.strings);
+  put32(length, 0, static_cast<uint32_t>(c.strings.size() + STRING_TABLE_LENGTH_SIZE));
+  return out.write(std::string_view(reinterpret_cast<const char*>(length.data()), STRING_TABLE_LENGTH_SIZE)) &&
+         out.write(c.strings);
 }

@@ -4,42 +4,22 @@
 // the bookkeeping that links debugging entries to each other.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "coff/format.h"
+
 struct Assembler;
 struct Section;
 struct Symbol;
 class HostFile;
 
-constexpr size_t COFF_ENTRY_SIZE = 18;
 constexpr size_t MAX_COFF_ENTRIES = 72000;     ///< per list
 constexpr size_t MAX_STRING_TABLE = 64000;     ///< string bytes stay below this
 constexpr size_t MAX_FUNCTIONS = 200;
-
-using CoffEntry = std::array<uint8_t, COFF_ENTRY_SIZE>;
-
-enum StorageClass : uint8_t {
-  C_EXT = 2,
-  C_STAT = 3,
-  C_LABEL = 6,
-  C_STRTAG = 10,
-  C_UNTAG = 12,
-  C_TPDEF = 13,
-  C_ENTAG = 15,
-  C_LOAD_LABEL = 20,         ///< a .label symbol that is not global
-  C_GLOBAL_LOAD_LABEL = 21,  ///< a .label symbol that is global
-  C_BLOCK = 100,
-  C_FCN = 101,
-  C_EOS = 102,
-  C_FILE = 103,
-};
-
-enum ScnNum : int16_t { SCN_UNDEFINED = 0, SCN_ABSOLUTE = -1, SCN_DEBUG = -2 };
 
 struct CoffState {
   std::vector<CoffEntry> main_list;    ///< entries and their auxiliary entries
@@ -60,7 +40,6 @@ struct CoffState {
     bool second_list;
   };
   std::vector<TagFixup> tag_fixups;
-  uint32_t lines_since_function = 0;
   uint32_t endfunc_value2 = 0;  ///< operands of the latest .endfunc that gave them
   uint32_t endfunc_value3 = 0;
 };
@@ -79,9 +58,20 @@ void set_entry_name(Assembler& as, CoffEntry& e, std::string_view name);
 
 /// Writes a plain entry for a symbol to the main list and records its index.
 void write_named_symbol(Assembler& as, Symbol& symbol, uint32_t value, int16_t scnum, uint8_t sclass);
+/// Enters a symbol into the object file's symbol table with its value, its
+/// section number (-1 for an absolute value) and storage class, C_... (pass 2).
+void enter_object_symbol(Assembler& as, Symbol& symbol, uint32_t value, int section_number, uint8_t storage_class);
+
+struct WrittenEntry {
+  uint32_t index = 0;          ///< the entry's index in the main list
+  bool opens_function = false;  ///< an entry of a function type
+};
 /// Applies the class rules to the entry being built and appends it (and its
 /// auxiliary entry) to the main list; stores the index in `symbol` if given.
-void write_symbol_entry(Assembler& as, Symbol* symbol);
+/// An entry that opens a function leaves its first line-number entry to the
+/// caller (add_function_line_entry with the entry's index, right after):
+/// the symbol table does not write into sections.
+WrittenEntry write_symbol_entry(Assembler& as, Symbol* symbol);
 /// Appends the entry being built (and its auxiliary entry) to the second
 /// list; the symbol, if given, gets the index the entry has in the file.
 void write_second_list_entry(Assembler& as, Symbol* symbol);

@@ -26,9 +26,12 @@ struct Tables {
     as.coff.entry[16] = sclass;
     put16(as.coff.entry, 14, type);
     uint32_t index = static_cast<uint32_t>(as.coff.main_list.size());
-    write_symbol_entry(as, symbol);
+    WrittenEntry written = write_symbol_entry(as, symbol);
+    EXPECT_EQ(index, written.index);
+    opened_function = written.opens_function;
     return index;
   }
+  bool opened_function = false;  ///< by the latest entry()
   const CoffEntry& at(uint32_t i) const { return as.coff.main_list[i]; }
 };
 
@@ -53,23 +56,28 @@ TEST(ObjectSymbols, TagsAndEndOfStructure) {
 
 TEST(ObjectSymbols, FunctionsAndBlocks) {
   Tables t;
+  std::vector<LineEntry>& lines = t.as.sections.current_section->object.lines;
+  lines.push_back({0x0E, 5});  // a statement before the function
   t.as.sections.location_counter = 0x10;
   uint32_t fn = t.entry("main", C_EXT, 0x20);  // derived type "function"
+  EXPECT_TRUE(t.opened_function);
   EXPECT_EQ(1, t.at(fn)[17]);
   EXPECT_EQ(0x10u, get32(t.at(fn + 1), 4));  // start address, replaced by the size at .ef
-  ASSERT_EQ(1u, t.as.sections.current_section->object.lines.size());
-  EXPECT_EQ(fn, t.as.sections.current_section->object.lines[0].addr);
-  EXPECT_EQ(0, t.as.sections.current_section->object.lines[0].lnno);
+  EXPECT_EQ(1u, get32(t.at(fn + 1), 8));     // where the function's first line-number entry goes
+  EXPECT_EQ(1u, lines.size());  // which the caller adds: the symbol table writes nothing into sections
   uint32_t bf = t.entry(".bf", C_FCN);
+  EXPECT_FALSE(t.opened_function);
   EXPECT_EQ(0, t.as.diag.pending ? 1 : 0);
   uint32_t bb = t.entry(".bb", C_BLOCK);
   uint32_t eb = t.entry(".eb", C_BLOCK);
   EXPECT_EQ(eb + 2, get32(t.at(bb + 1), 12));
   t.as.sections.location_counter = 0x30;
   t.as.coff.endfunc_value2 = 77;
+  t.as.sections.lines_since_function = 3;
   uint32_t ef = t.entry(".ef", C_FCN);
   EXPECT_EQ(ef + 2, get32(t.at(bf + 1), 12));
   EXPECT_EQ(77u, get32(t.at(bf + 1), 0));
+  EXPECT_EQ(3, get16(t.at(bf + 1), 6));  // the function's line-number entries, as the sections counted them
   EXPECT_EQ(ef + 2, get32(t.at(fn + 1), 12));
   EXPECT_EQ(0x20u, get32(t.at(fn + 1), 4));  // size: 0x30 - 0x10
   EXPECT_TRUE(t.as.coff.block_stack.empty());

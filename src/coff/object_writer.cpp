@@ -1,19 +1,15 @@
+// The object writer: lays out the file, fills in each section header's
+// file offsets and writes the parts in order, field by field.
 #include "coff/object_writer.h"
 
+#include "coff/format.h"
 #include "coff/object_symbols.h"
-#include "coff/relocations.h"
 #include "driver/assembler.h"
 #include "driver/fatal.h"
 #include "listing/format.h"
+#include "sections/relocations.h"
 
 namespace {
-
-constexpr uint16_t F_MAGIC = 0x0091;
-constexpr uint16_t F_FLAGS = 0x0120;
-constexpr uint32_t FILE_HEADER_SIZE = 20;
-constexpr uint32_t SECTION_HEADER_SIZE = 40;
-constexpr uint32_t RELOC_SIZE = 10;
-constexpr uint32_t LINE_SIZE = 6;
 
 // Little-endian fields appended to a byte string.
 struct Bytes {
@@ -35,7 +31,7 @@ bool uninitialized(const Section& s) { return s.kind == SECTION_UNINIT; }
 // returns the offset of the symbol table.
 uint32_t lay_out(Assembler& as) {
   std::deque<Section>& sections = as.sections.sections;
-  uint32_t p = FILE_HEADER_SIZE + SECTION_HEADER_SIZE * static_cast<uint32_t>(sections.size());
+  uint32_t p = static_cast<uint32_t>(FILE_HEADER_SIZE + SECTION_HEADER_SIZE * sections.size());
   for (Section& s : sections) {
     uint32_t held = uninitialized(s) ? 0 : static_cast<uint32_t>(s.object.raw.size());
     s.s_scnptr = held ? p : 0;
@@ -43,11 +39,11 @@ uint32_t lay_out(Assembler& as) {
   }
   for (Section& s : sections) {
     s.s_relptr = s.s_nreloc ? p : 0;
-    p += RELOC_SIZE * s.s_nreloc;
+    p += static_cast<uint32_t>(RELOCATION_ENTRY_SIZE * s.s_nreloc);
   }
   for (Section& s : sections) {
     s.s_lnnoptr = s.s_nlnno ? p : 0;
-    p += LINE_SIZE * s.s_nlnno;
+    p += static_cast<uint32_t>(LINE_ENTRY_SIZE * s.s_nlnno);
   }
   for (Section& s : sections) {
     if (uninitialized(s)) s.s_scnptr = s.s_relptr = s.s_lnnoptr = 0;
@@ -57,13 +53,13 @@ uint32_t lay_out(Assembler& as) {
 
 std::string headers(Assembler& as, uint32_t symptr) {
   Bytes b;
-  b.u16(F_MAGIC);
+  b.u16(COFF_MAGIC);
   b.u16(static_cast<uint16_t>(as.sections.sections.size()));
   b.u32(as.options.no_page_headers ? 0 : static_cast<uint32_t>(as.pass.run_time));
   b.u32(symptr);
   b.u32(object_symbol_count(as));
   b.u16(0);
-  b.u16(F_FLAGS);
+  b.u16(COFF_FILE_FLAGS);
   for (const Section& s : as.sections.sections) {
     for (char c : s.s_name) b.u8(static_cast<uint8_t>(c));
     b.u32(s.s_paddr);
@@ -86,7 +82,7 @@ std::string relocation_entries(const Assembler& as, const Section& s) {
   for (const Relocation& r : s.object.relocs) {
     uint16_t symndx;
     if (r.to_section) {
-      symndx = r.section == &s ? 0xFFFF : static_cast<uint16_t>(r.section ? r.section->symbol_index : 0);
+      symndx = r.section == &s ? SYMNDX_OWN_SECTION : static_cast<uint16_t>(r.section ? r.section->symbol_index : 0);
     } else {
       symndx = static_cast<uint16_t>(r.symbol ? object_symbol_index(as, *r.symbol) : 0);
     }

@@ -1,10 +1,11 @@
 // The statement processor.
 #include "driver/statement.h"
 
-#include "coff/emit.h"
+#include "coff/object_symbols.h"
 #include "driver/assembler.h"
 #include "driver/directives.h"
 #include "listing/format.h"
+#include "sections/emit.h"
 #include "symbols/labels.h"
 #include "target/cycles.h"
 #include "target/encoder.h"

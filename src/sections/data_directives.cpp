@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "coff/emit.h"
 #include "driver/assembler.h"
+#include "sections/emit.h"
 #include "symbols/labels.h"
 
 namespace {

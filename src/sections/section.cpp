@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "coff/emit.h"
 #include "driver/assembler.h"
+#include "sections/emit.h"
 
 namespace {
 

@@ -11,7 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "coff/relocations.h"
+#include "coff/format.h"
+#include "sections/relocations.h"
 #include "sections/value_log.h"
 
 struct Assembler;
@@ -22,16 +23,6 @@ enum SectionKind : uint8_t {
   SECTION_NAMED = 2,   ///< initialized, made by .sect
   SECTION_UNINIT = 3,  ///< .bss and .usect: no raw data
 };
-
-/// COFF section flags.
-enum SectionFlag : uint16_t {
-  SECTION_FLAG_TEXT = 0x0020,
-  SECTION_FLAG_DATA = 0x0040,
-  SECTION_FLAG_BSS = 0x0080,
-  SECTION_FLAG_BLOCK = 0x1000,  ///< named by .sblock
-};
-
-constexpr size_t SECTION_NAME_LENGTH = 8;
 
 struct Section {
   // The 40-byte COFF section header, in file order.
@@ -63,6 +54,7 @@ struct SectionState {
   uint32_t location_counter = 0;   ///< next byte of the current section
   uint32_t statement_address = 0;  ///< where the current statement starts
   uint32_t statement_size = 0;     ///< bytes of the current statement in pass 1
+  uint32_t lines_since_function = 0;  ///< line-number entries since the latest function's first
   Section* current_section = nullptr;
   std::deque<Section> sections;  ///< creation order; .text first
   /// Absolute mode: .setsect addresses of sections not yet created, and the

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "asm_fixture.h"
-#include "coff/emit.h"
+#include "sections/emit.h"
 
 namespace {
 

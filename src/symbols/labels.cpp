@@ -1,7 +1,7 @@
 // Label definition in both passes.
 #include "symbols/labels.h"
 
-#include "coff/emit.h"
+#include "coff/object_symbols.h"
 #include "driver/assembler.h"
 #include "listing/format.h"
 
@@ -33,7 +33,7 @@ void define_label(Assembler& as, std::string_view name, uint32_t address, Sectio
     return;
   }
   if (as.options.coff_local_symbols && !(s->flags & F_IN_OBJECT) && !(s->state & SYM_EXTERNAL)) {
-    enter_object_symbol(as, *s, address, section->number, STORAGE_LABEL);
+    enter_object_symbol(as, *s, address, section->number, C_LABEL);
   }
   if (s->value != address || s->section != section) {
     if (as.options.debug_mode) {

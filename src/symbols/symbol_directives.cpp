@@ -1,7 +1,7 @@
 // .set/.equ, .label and the .global family.
 #include "symbols/symbol_directives.h"
 
-#include "coff/emit.h"
+#include "coff/object_symbols.h"
 #include "driver/assembler.h"
 
 namespace {
@@ -133,7 +133,7 @@ void directive_set_pass2(Assembler& as) {
     } else {
       bool absolute = (result.kind & EXPR_ABS) || is_real_value(result);
       int section = absolute || !result.section ? -1 : result.section->number;
-      uint8_t storage = (result.kind & EXPR_LOAD) ? STORAGE_LOAD_ADDRESS : STORAGE_STATIC;
+      uint8_t storage = (result.kind & EXPR_LOAD) ? C_LOAD_LABEL : C_STAT;
       enter_object_symbol(as, *s, result.value, section, storage);
     }
   }
@@ -244,7 +244,7 @@ void directive_label_pass2(Assembler& as) {
     return;
   }
   if (!(s->flags & F_IN_OBJECT) && !(s->state & SYM_EXTERNAL)) {
-    enter_object_symbol(as, *s, sections.location_counter, sections.current_section->number, STORAGE_LOAD_ADDRESS);
+    enter_object_symbol(as, *s, sections.location_counter, sections.current_section->number, C_LOAD_LABEL);
   }
   bool value_differs = !as.options.absolute_mode && s->value != sections.location_counter;
   if (value_differs || s->section != sections.current_section) report_message(as, MSG_PASS1_PASS2_OPERAND_CONFLICT);

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 
-#include "coff/emit.h"
 #include "driver/assembler.h"
+#include "sections/emit.h"
 #include "target/instruction_table.h"
 
 namespace {

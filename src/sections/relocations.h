@@ -1,29 +1,24 @@
 // What a section collects in pass 2 for the object file besides its bytes:
-// relocation entries and line-number entries.
+// relocation entries and line-number entries, each list within its limit.
+// The emit operations fill them; the object writer reads them.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-#include "coff/raw_data.h"
+#include "coff/format.h"
+#include "sections/raw_data.h"
 
 struct Assembler;
-struct ExprValue;
 struct Section;
 struct Symbol;
-
-enum RelocType : uint16_t {
-  R_RELBYTE = 0x0F,  ///< an 8-bit field holding the low 8 bits of a relocatable value
-  R_RELWORD = 0x10,  ///< a 16-bit field holding a relocatable value
-  R_PCREL = 0x13,    ///< a 16-bit program-counter-relative field
-};
 
 constexpr size_t MAX_RELOCATIONS = 6400;  ///< per section
 constexpr size_t MAX_LINE_ENTRIES = 65535;  ///< per section: the count is a 16-bit field
 
 struct Relocation {
   uint32_t vaddr = 0;
-  uint16_t type = 0;
+  uint16_t type = 0;           ///< R_RELBYTE, R_RELWORD or R_PCREL
   bool to_section = false;     ///< refers to `section`, not to `symbol`
   Symbol* symbol = nullptr;
   Section* section = nullptr;
@@ -41,12 +36,9 @@ struct SectionData {
   std::vector<LineEntry> lines;
 };
 
-/// Records a relocation entry for a relocatable value at location counter +
-/// offset; absolute values get none. Ends the run past 6400 entries.
-void add_relocation(Assembler& as, const ExprValue& value, int16_t offset, uint16_t type);
-/// Records the statement's line-number entry (address and line).
-void add_line_entry(Assembler& as, uint32_t address, uint32_t line);
-/// Records the entry that starts a function: its symbol index and line 0.
-void add_function_line_entry(Assembler& as, uint32_t symbol_index);
+/// Appends a relocation entry to the section; ends the run past MAX_RELOCATIONS.
+void append_relocation(Section& s, const Relocation& r);
+/// Appends a line-number entry to the section; ends the run past MAX_LINE_ENTRIES.
+void append_line_entry(Section& s, const LineEntry& l);
 /// Line-number entries of the current section so far.
 uint32_t section_line_count(const Assembler& as);

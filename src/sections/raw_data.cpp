@@ -1,4 +1,6 @@
-#include "coff/raw_data.h"
+// The section byte store: a block in memory, earlier blocks in a nameless
+// scratch file through the host, read back for the listing and the writer.
+#include "sections/raw_data.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "coff/raw_data.h"
+#include "sections/raw_data.h"
 
 #include <gtest/gtest.h>
 

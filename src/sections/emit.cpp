@@ -1,15 +1,29 @@
-// Emit operations: bytes and words into the current section's raw data, and
-// symbols into the object file's symbol table.
-#include "coff/emit.h"
+// Emit operations: bytes and words into the current section's raw data,
+// relocation and line-number entries into its stores. Only pass 2 keeps
+// anything; pass 1 only moves the location counter.
+#include "sections/emit.h"
 
-#include "coff/object_symbols.h"
-#include "coff/relocations.h"
+#include <algorithm>
+
 #include "driver/assembler.h"
+#include "expr/expr_value.h"
+#include "sections/relocations.h"
 
 namespace {
 
 bool run_has_errors(const Assembler& as) {
   return as.diag.error_count > 0 || (as.diag.pending && (as.diag.pending_code >> 8) != 0);
+}
+
+// The section that takes relocation and line-number entries now: the
+// current one in pass 2, else none.
+Section* recording_section(Assembler& as) { return as.pass.pass_one ? nullptr : as.sections.current_section; }
+
+void record_line(Assembler& as, uint32_t addr, uint16_t lnno) {
+  Section* section = recording_section(as);
+  if (!section) return;
+  append_line_entry(*section, {addr, lnno});
+  ++as.sections.lines_since_function;
 }
 
 }  // namespace
@@ -53,7 +67,26 @@ void emit_value(Assembler& as, const ExprValue& value) {
   }
 }
 
-void enter_object_symbol(Assembler& as, Symbol& symbol, uint32_t value, int section_number, uint8_t storage_class) {
-  if (as.pass.pass_one) return;
-  write_named_symbol(as, symbol, value, static_cast<int16_t>(section_number), storage_class);
+void add_relocation(Assembler& as, const ExprValue& value, int16_t offset, uint16_t type) {
+  if (value.kind & (EXPR_ABS | EXPR_REAL)) return;
+  Section* section = recording_section(as);
+  if (!section) return;
+  Relocation r;
+  r.vaddr = as.sections.location_counter + static_cast<uint32_t>(static_cast<int32_t>(offset));
+  r.type = type;
+  bool by_symbol = (value.kind & (EXPR_EXTERN | EXPR_LOAD)) != 0;
+  r.to_section = !by_symbol;
+  r.symbol = by_symbol ? value.symbol : nullptr;
+  r.section = by_symbol ? nullptr : value.section;
+  append_relocation(*section, r);
+}
+
+void add_line_entry(Assembler& as, uint32_t address, uint32_t line) {
+  // The entry's line field has 16 bits; longer files keep the low bits.
+  record_line(as, address, static_cast<uint16_t>(line));
+}
+
+void add_function_line_entry(Assembler& as, uint32_t symbol_index) {
+  as.sections.lines_since_function = 0;
+  record_line(as, symbol_index, 0);
 }

@@ -1,0 +1,28 @@
+// The relocation and line-number stores of a section, within the
+// per-section limits: one entry too many ends the run.
+#include "sections/relocations.h"
+
+#include "driver/assembler.h"
+#include "driver/fatal.h"
+#include "listing/format.h"
+
+void append_relocation(Section& s, const Relocation& r) {
+  if (s.object.relocs.size() >= MAX_RELOCATIONS) {
+    throw FatalError{
+        strprintf("Section %8s contains too many relocation entries, aborting\n", section_name(s).c_str())};
+  }
+  s.object.relocs.push_back(r);
+}
+
+void append_line_entry(Section& s, const LineEntry& l) {
+  if (s.object.lines.size() >= MAX_LINE_ENTRIES) {
+    throw FatalError{
+        strprintf("Section %8s contains too many line number entries, aborting\n", section_name(s).c_str())};
+  }
+  s.object.lines.push_back(l);
+}
+
+uint32_t section_line_count(const Assembler& as) {
+  const Section* section = as.sections.current_section;
+  return section ? static_cast<uint32_t>(section->object.lines.size()) : 0;
+}
