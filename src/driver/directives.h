@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <span>
 
+#include "driver/directive_numbers.h"
+
 struct Assembler;
 struct SymbolState;
 
 using DirectiveHandler = void (*)(Assembler&);
-
-constexpr int DIRECTIVE_COUNT = 92;
 
 struct DirectiveEntry {
   DirectiveHandler pass2 = nullptr;
@@ -20,13 +20,16 @@ struct DirectiveEntry {
 
 struct DirectiveName {
   const char* name;
-  uint8_t number;
+  DirectiveNumber number;
 };
 
 /// Handlers by directive number; an empty slot gives "INVALID OPCODE".
 const std::array<DirectiveEntry, DIRECTIVE_COUNT>& directive_table();
 /// Every directive name with its number.
 std::span<const DirectiveName> directive_names();
+/// The named numbers that have no handlers yet, beside .LONG and .ASECT,
+/// which have none by design; their statements get "INVALID OPCODE".
+std::span<const DirectiveNumber> unbuilt_directives();
 /// Enters the directive names into the operation table.
 void enter_directives(SymbolState& st);
 

@@ -31,9 +31,25 @@ TEST(DirectiveTable, NamesAndNumbers) {
       EXPECT_TRUE(numbers.count(n)) << n;
     }
   }
-  // Names without handlers are recognised yet rejected in pass 2.
-  EXPECT_EQ(nullptr, directive_table()[9].pass2);
-  EXPECT_EQ(nullptr, directive_table()[19].pass1);
+}
+
+// Every named number has handlers, is listed as not built yet, or is one of
+// the two that have none by design (Statement.LabelField shows that such a
+// name is rejected in pass 2).
+TEST(DirectiveTable, NamedNumbersAreBuiltOrListedUnbuilt) {
+  std::set<int> unbuilt;
+  for (DirectiveNumber n : unbuilt_directives()) EXPECT_TRUE(unbuilt.insert(n).second) << "listed twice: " << +n;
+  for (const DirectiveName& d : directive_names()) {
+    SCOPED_TRACE(d.name);
+    const DirectiveEntry& e = directive_table()[d.number];
+    bool without_handlers = d.number == DIR_LONG || d.number == DIR_ASECT || unbuilt.count(d.number);
+    EXPECT_EQ(without_handlers, e.pass1 == nullptr && e.pass2 == nullptr);
+  }
+  for (int n : unbuilt) {
+    bool named = false;
+    for (const DirectiveName& d : directive_names()) named = named || d.number == n;
+    EXPECT_TRUE(named) << n;
+  }
 }
 
 TEST(Statement, LabelField) {

@@ -75,7 +75,7 @@ struct UserMessage {
   bool chains;  ///< takes part in the LAST ERROR AT chain
 };
 
-// By directive number 73, 74, 75.
+// By directive number: DIR_EMSG, DIR_WMSG, DIR_MMSG.
 constexpr UserMessage user_messages[] = {
     {" ********* USER ERROR  -  %s\n", "\"%s\" line %u: ** USER ERROR **\n  %s\n\n", true, false, true},
     {" ********* USER WARNING  -  %s\n", "\"%s\" line %u: ** USER WARNING **\n  %s\n\n", false, true, true},
@@ -85,7 +85,7 @@ constexpr UserMessage user_messages[] = {
 }  // namespace
 
 void directive_emsg(Assembler& as) {
-  int which = as.stmt.current_operation->directive - 73;
+  int which = as.stmt.current_operation->directive - DIR_EMSG;
   const UserMessage& um = user_messages[which];
   next_token(as);
   std::string text = " ";

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr uint8_t DIR_WORD = 8, DIR_FLOAT = 11, DIR_STRING = 14;
-
 struct ListKind {
   uint8_t width;      ///< bits per item
   bool align;         ///< .word starts at an even address

@@ -134,7 +134,6 @@ bool read_file_name(Assembler& as) {
 // .COPY and .INCLUDE: the named file's lines are read next, then the rest
 // of the including file. Included lines are not listed.
 void directive_copy(Assembler& as) {
-  constexpr uint8_t INCLUDE = 29;
   if (as.cond.loop_depth != -1 || as.macro.macro_depth != -1) {
     report_message(as, MSG_NO_INCLUDE_COPY_FILES_IN_MACRO_OR_LOOP_BLOCKS);
     return;
@@ -155,7 +154,7 @@ void directive_copy(Assembler& as) {
     print_listing_line(as, true, as.stmt.listing_form);
     as.stmt.listing_due = false;
   }
-  if (as.stmt.current_operation->directive == INCLUDE) src.list_source = false;
+  if (as.stmt.current_operation->directive == DIR_INCLUDE) src.list_source = false;
   src.copy_stream = std::move(stream);
   src.input_stream = src.copy_stream.get();
   src.current_line = 0;

@@ -83,9 +83,9 @@ TEST(SymbolTable, InsertRefusesDuplicates) {
 
 TEST(OperationTable, CaseBlindAndNewestFirst) {
   SymbolState st;
-  add_directive(st, ".END", 46);
+  add_directive(st, ".END", DIR_END);
   add_instruction(st, "MOV", 2, 0x4000);
-  EXPECT_EQ(46, find_operation(st, ".end")->directive);
+  EXPECT_EQ(DIR_END, find_operation(st, ".end")->directive);
   EXPECT_EQ(ENTRY_INSTRUCTION, find_operation(st, "mov")->entry_kind);
   // A macro of the same name is found before the instruction, and goes away
   // again with the pass-2 removal of macros.
