@@ -1,5 +1,5 @@
 // The directive table. A directive's handlers live with the subsystem that
-// owns it; this file only ties names and numbers to them.
+// owns it; this file only ties names, numbers and variants to them.
 #include "driver/directives.h"
 
 #include "driver/assembler.h"
@@ -37,42 +37,55 @@ constexpr DirectiveName names[] = {
     {".TEST", DIR_TEST},
 };
 
+struct DirectiveRow {
+  DirectiveNumber number;
+  DirectiveEntry entry;  ///< pass 2, pass 1, variant
+};
+
+constexpr DirectiveRow rows[] = {
+    {DIR_ALIGN, {directive_align, directive_align}},
+    {DIR_EVEN, {directive_even, directive_even}},
+    {DIR_SPACE, {directive_space, directive_space}},
+    {DIR_BYTE, {directive_data_list_pass2, directive_data_list_pass1, LIST_BYTE}},
+    {DIR_WORD, {directive_data_list_pass2, directive_data_list_pass1, LIST_WORD}},
+    {DIR_FIELD, {directive_field, directive_field}},
+    {DIR_FLOAT, {directive_real_pass2, directive_real_pass1, TARGET_FORMAT_FLOAT}},
+    {DIR_DOUBLE, {directive_real_pass2, directive_real_pass1, TARGET_FORMAT_DOUBLE}},
+    {DIR_STRING, {directive_data_list_pass2, directive_data_list_pass1, LIST_STRING}},
+    {DIR_TEXT, {directive_text, directive_text}},
+    {DIR_DATA, {directive_data, directive_data}},
+    {DIR_SECT, {directive_sect, directive_sect}},
+    {DIR_BSS, {directive_bss, directive_bss}},
+    {DIR_LABEL, {directive_label_pass2, directive_label_pass1}},
+    {DIR_SET, {directive_set_pass2, directive_set_pass1}},
+    {DIR_GLOBAL, {directive_global_pass2, directive_global_pass1, GLOBAL_EITHER}},
+    {DIR_REF, {directive_global_pass2, directive_global_pass1, GLOBAL_REF}},
+    {DIR_DEF, {directive_global_pass2, directive_global_pass1, GLOBAL_DEF}},
+    {DIR_COPY, {directive_copy, directive_copy, COPY_LISTED}},
+    {DIR_INCLUDE, {directive_copy, directive_copy, COPY_UNLISTED}},
+    {DIR_OPTION, {directive_option, directive_option}},
+    {DIR_END, {directive_end_pass2, directive_end_pass1}},
+    {DIR_EMSG, {directive_emsg, directive_nothing, USER_ERROR}},
+    {DIR_WMSG, {directive_emsg, directive_nothing, USER_WARNING}},
+    {DIR_MMSG, {directive_emsg, directive_nothing, USER_MESSAGE}},
+    {DIR_USECT, {directive_usect, directive_usect}},
+    {DIR_NEWBLOCK, {directive_nothing, directive_newblock_pass1}},
+    {DIR_SETSYM, {directive_setsym, directive_setsym}},
+    {DIR_SETSECT, {directive_setsect, directive_setsect}},
+    {DIR_GLOBREG, {directive_global_pass2, directive_global_pass1, GLOBAL_REGISTER}},
+    {DIR_SBLOCK, {directive_sblock_pass2, directive_nothing}},
+    {DIR_TEST, {directive_test, directive_test}},
+};
+
 constexpr std::array<DirectiveEntry, DIRECTIVE_COUNT> build_table() {
   std::array<DirectiveEntry, DIRECTIVE_COUNT> t{};
-  auto both = [&](DirectiveNumber number, DirectiveHandler h) { t[number] = {h, h}; };
-  both(DIR_ALIGN, directive_align);
-  both(DIR_EVEN, directive_even);
-  both(DIR_SPACE, directive_space);
-  for (DirectiveNumber n : {DIR_BYTE, DIR_WORD, DIR_STRING}) {
-    t[n] = {directive_data_list_pass2, directive_data_list_pass1};
-  }
-  both(DIR_FIELD, directive_field);
-  for (DirectiveNumber n : {DIR_FLOAT, DIR_DOUBLE}) t[n] = {directive_real_pass2, directive_real_pass1};
-  both(DIR_TEXT, directive_text);
-  both(DIR_DATA, directive_data);
-  both(DIR_SECT, directive_sect);
-  both(DIR_BSS, directive_bss);
-  t[DIR_LABEL] = {directive_label_pass2, directive_label_pass1};
-  t[DIR_SET] = {directive_set_pass2, directive_set_pass1};
-  for (DirectiveNumber n : {DIR_GLOBAL, DIR_REF, DIR_DEF, DIR_GLOBREG}) {
-    t[n] = {directive_global_pass2, directive_global_pass1};
-  }
-  both(DIR_COPY, directive_copy);
-  both(DIR_INCLUDE, directive_copy);
-  both(DIR_OPTION, directive_option);
-  t[DIR_END] = {directive_end_pass2, directive_end_pass1};
-  for (DirectiveNumber n : {DIR_EMSG, DIR_WMSG, DIR_MMSG}) t[n] = {directive_emsg, directive_nothing};
-  both(DIR_USECT, directive_usect);
-  t[DIR_NEWBLOCK] = {directive_nothing, directive_newblock_pass1};
-  both(DIR_SETSYM, directive_setsym);
-  both(DIR_SETSECT, directive_setsect);
-  t[DIR_SBLOCK] = {directive_sblock_pass2, directive_nothing};
-  both(DIR_TEST, directive_test);
+  for (const DirectiveRow& row : rows) t[row.number] = row.entry;
   return t;
 }
 
 constexpr std::array<DirectiveEntry, DIRECTIVE_COUNT> table = build_table();
 
+// Named, recognised, and without handlers until their subsystems are built.
 constexpr DirectiveNumber unbuilt[] = {
     DIR_STRUCT, DIR_ENDSTRUCT, DIR_TAG,
     DIR_MLIST, DIR_MNOLIST, DIR_FCLIST, DIR_FCNOLIST, DIR_SSLIST, DIR_SSNOLIST, DIR_DRLIST, DIR_DRNOLIST,
@@ -94,5 +107,7 @@ std::span<const DirectiveNumber> unbuilt_directives() { return unbuilt; }
 void enter_directives(SymbolState& st) {
   for (const DirectiveName& d : names) add_directive(st, d.name, d.number);
 }
+
+uint8_t directive_variant(const Assembler& as) { return table[as.stmt.current_operation->directive].variant; }
 
 void directive_nothing(Assembler&) {}

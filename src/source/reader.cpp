@@ -3,6 +3,7 @@
 #include "source/reader.h"
 
 #include "driver/assembler.h"
+#include "driver/directives.h"
 #include "driver/paths.h"
 
 namespace {
@@ -154,7 +155,7 @@ void directive_copy(Assembler& as) {
     print_listing_line(as, true, as.stmt.listing_form);
     as.stmt.listing_due = false;
   }
-  if (as.stmt.current_operation->directive == DIR_INCLUDE) src.list_source = false;
+  if (directive_variant(as) == COPY_UNLISTED) src.list_source = false;
   src.copy_stream = std::move(stream);
   src.input_stream = src.copy_stream.get();
   src.current_line = 0;

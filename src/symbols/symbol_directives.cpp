@@ -3,6 +3,7 @@
 
 #include "coff/emit.h"
 #include "driver/assembler.h"
+#include "driver/directives.h"
 
 namespace {
 
@@ -147,7 +148,7 @@ void directive_set_pass2(Assembler& as) {
 // .global name[, name ...]
 void directive_global_pass1(Assembler& as) {
   ScanState& sc = as.scan;
-  bool globreg = as.stmt.current_operation->directive == DIR_GLOBREG;
+  bool globreg = directive_variant(as) == GLOBAL_REGISTER;
   next_token(as);
   while (sc.token_kind == TOK_IDENT) {
     Symbol* s = find_symbol(as, LOOKUP_USE, sc.token_text);
@@ -166,7 +167,7 @@ void directive_global_pass1(Assembler& as) {
 
 void directive_global_pass2(Assembler& as) {
   ScanState& sc = as.scan;
-  DirectiveNumber directive = as.stmt.current_operation->directive;
+  auto kind = static_cast<GlobalKind>(directive_variant(as));
   next_token(as);
   if (sc.token_kind != TOK_IDENT) {
     report_message(as, MSG_SYMBOL_REQUIRED);
@@ -180,15 +181,15 @@ void directive_global_pass2(Assembler& as) {
     }
     next_token(as);
     bool defined = (s->state & SYM_DEFINED) != 0;
-    if (directive == DIR_DEF) {
+    if (kind == GLOBAL_DEF) {
       if (!defined) report_message(as, MSG_UNDEFINED_SYMBOL);
-    } else if (directive == DIR_REF) {
+    } else if (kind == GLOBAL_REF) {
       if (defined) report_message(as, MSG_SYMBOL_USED_IN_BOTH_REF_AND_DEF);
       s->flags |= F_USED;
     } else {
       // .global, .globl, .globreg: a register name cannot be exported.
       if (!(s->state & (SYM_REFERENCED | SYM_DEFINED))) report_message(as, MSG_UNDEFINED_SYMBOL);
-      if (directive == DIR_GLOBREG && defined && !(s->flags & F_REGISTER)) {
+      if (kind == GLOBAL_REGISTER && defined && !(s->flags & F_REGISTER)) {
         report_message(as, MSG_SYMBOL_NOT_DEFINED_AS_A_REGISTER);
       }
     }
