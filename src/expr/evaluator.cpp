@@ -14,6 +14,8 @@
 #include <string_view>
 
 #include "driver/assembler.h"
+#include "expr/builtins.h"
+#include "sections/structures.h"
 
 namespace {
 
@@ -341,15 +343,6 @@ bool real_primary(Assembler& as) {
   return push_slot(as, v);
 }
 
-// Structure members. Member lists belong to the structures subsystem; until
-// it exists no symbol carries one, so a tag's base and member sum are 0.
-struct MemberSelection {
-  uint32_t sum = 0;
-  uint32_t tag_base = 0;
-};
-
-MemberSelection select_members(Assembler&, const Symbol&) { return {}; }
-
 // The last symbol of an alias chain, or null when the chain runs in a
 // circle (any circle, not only one back to the first symbol).
 Symbol* alias_target(Assembler& as, Symbol* s) {
@@ -434,14 +427,6 @@ bool word_pair(Assembler& as) {
   high.negative = false;
   return true;
 }
-
-// Built-in functions are the built-in subsystem's: it provides a handler
-// per function number that reads its own arguments and returns the result.
-// Until it exists no function has a handler and the call is an invalid
-// component.
-using BuiltinHandler = int32_t (*)(Assembler&);
-
-BuiltinHandler builtin_handler(const Operation&) { return nullptr; }
 
 // builtin ( arguments ): the handler runs with the result slot on top.
 bool builtin_call(Assembler& as) {
