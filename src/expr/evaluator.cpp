@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "driver/assembler.h"
+#include "driver/fatal.h"
 #include "expr/builtins.h"
 #include "sections/structures.h"
 
@@ -531,6 +532,22 @@ bool parse_comparison(Assembler& as) { return parse_level<parse_sum, compare_ope
 
 constexpr uint32_t TERMINATORS = TOK_COMMA | TOK_LPAREN | TOK_RPAREN | TOK_END | TOK_POSTINC;
 
+// Marks the operand stack in use for the length of one evaluation, however
+// it returns, and refuses a second evaluation inside the first.
+class StackInUse {
+ public:
+  explicit StackInUse(ExprState& ex) : ex_(ex) {
+    if (ex_.in_use) throw FatalError{">> INTERNAL ERROR: expression evaluation re-entered\n"};
+    ex_.in_use = true;
+  }
+  ~StackInUse() { ex_.in_use = false; }
+  StackInUse(const StackInUse&) = delete;
+  StackInUse& operator=(const StackInUse&) = delete;
+
+ private:
+  ExprState& ex_;
+};
+
 }  // namespace
 
 void report_real_flags(Assembler& as) {
@@ -556,6 +573,8 @@ bool parse_expression(Assembler& as) {
 }
 
 void eval_expression(Assembler& as, ExprValue& result, bool allow_label_difference, int real_mode) {
+  ExprState& ex = state(as);
+  StackInUse in_use(ex);
   result.value = 0;
   result.real = Real{};
   result.negative = false;
@@ -563,7 +582,6 @@ void eval_expression(Assembler& as, ExprValue& result, bool allow_label_differen
   result.width = 16;
   result.kind = EXPR_ABS;
   result.is_register = false;
-  ExprState& ex = state(as);
   ex.stack.clear();
   ex.label_difference = false;
   ex.nesting = 0;
