@@ -115,6 +115,19 @@ std::string case_name(const ::testing::TestParamInfo<std::string>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GoldenCase, ::testing::ValuesIn(case_dirs()), case_name);
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(GoldenCase);
+
+// Without cases the runner would pass having checked nothing: a missing or
+// misnamed cases directory fails here, and so does a case whose input is
+// misnamed (its expected files would otherwise never be compared).
+TEST(GoldenCases, FoundAndEachHasItsInput) {
+  fs::path root(TAVASM_CASES_DIR);
+  ASSERT_TRUE(fs::is_directory(root)) << "no cases directory " << root;
+  EXPECT_FALSE(case_dirs().empty()) << "no case (a directory with input.asm) under " << root;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file() || entry.path().filename().string().rfind("expected.", 0) != 0) continue;
+    EXPECT_TRUE(fs::exists(entry.path().parent_path() / "input.asm")) << "expected output without input.asm: "
+                                                                      << entry.path();
+  }
+}
 
 }  // namespace

@@ -4,11 +4,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <algorithm>
+#include <string>
 
 namespace fs = std::filesystem;
 
@@ -16,9 +17,11 @@ namespace {
 
 class Smoke : public ::testing::Test {
  protected:
+  // Each test works in a fresh directory under TMPDIR (temp_directory_path
+  // reads it), or /tmp when it is not set.
   void SetUp() override {
-    char tmpl[] = "/tmp/tavasm_smoke_XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(tmpl));
+    std::string tmpl = (fs::temp_directory_path() / "tavasm_smoke_XXXXXX").string();
+    ASSERT_NE(nullptr, mkdtemp(tmpl.data()));
     dir = tmpl;
   }
   void TearDown() override { fs::remove_all(dir); }

@@ -1,5 +1,5 @@
 // The directive table. A directive's handlers live with the subsystem that
-// owns it; this file only ties names and numbers to them.
+// owns it; this file only ties names, numbers and variants to them.
 #include "driver/directives.h"
 
 #include "driver/assembler.h"
@@ -15,57 +15,86 @@
 namespace {
 
 constexpr DirectiveName names[] = {
-    {".ALIGN", 3},     {".EVEN", 4},      {".SPACE", 5},     {".BYTE", 7},      {".WORD", 8},
-    {".INT", 8},       {".LONG", 9},      {".FIELD", 10},    {".FLOAT", 11},    {".DOUBLE", 13},
-    {".STRING", 14},   {".TEXT", 15},     {".DATA", 16},     {".SECT", 17},     {".BSS", 18},
-    {".ASECT", 19},    {".LABEL", 20},    {".STRUCT", 21},   {".ENDSTRUCT", 22}, {".TAG", 23},
-    {".SET", 24},      {".EQU", 24},      {".GLOBL", 25},    {".GLOBAL", 25},   {".REF", 26},
-    {".DEF", 27},      {".COPY", 28},     {".INCLUDE", 29},  {".OPTION", 30},   {".MLIST", 31},
-    {".MNOLIST", 32},  {".FCLIST", 33},   {".FCNOLIST", 34}, {".SSLIST", 35},   {".SSNOLIST", 36},
-    {".DRLIST", 37},   {".DRNOLIST", 38}, {".LIST", 39},     {".NOLIST", 40},   {".PAGE", 41},
-    {".TITLE", 42},    {".LENGTH", 43},   {".WIDTH", 44},    {".TAB", 45},      {".END", 46},
-    {".LINE", 47},     {".FILE", 48},     {".ASG", 49},      {"$ASG", 49},      {".EVAL", 50},
-    {".SYM", 51},      {".STAG", 52},     {".UTAG", 53},     {".ETAG", 54},     {".MEMBER", 55},
-    {".EOS", 56},      {".FUNC", 57},     {".ENDFUNC", 58},  {".BLOCK", 59},    {".ENDBLOCK", 60},
-    {".IF", 61},       {"$IF", 61},       {".ELSE", 62},     {"$ELSE", 62},     {".ELSEIF", 63},
-    {".ENDIF", 64},    {"$ENDIF", 64},    {".LOOP", 65},     {"$LOOP", 65},     {".ENDLOOP", 66},
-    {"$ENDLOOP", 66},  {".BREAK", 67},    {".MACRO", 68},    {"$MACRO", 68},    {".MLIB", 69},
-    {".ENDM", 70},     {"$ENDM", 70},     {".VAR", 71},      {"$VAR", 71},      {".MEXIT", 72},
-    {".EMSG", 73},     {".WMSG", 74},     {".MMSG", 75},     {".USECT", 76},    {".NEWBLOCK", 79},
-    {".SETSYM", 80},   {".SETSECT", 81},  {".GLOBREG", 84},  {".SBLOCK", 89},   {".TEST", 91},
+    {".ALIGN", DIR_ALIGN}, {".EVEN", DIR_EVEN}, {".SPACE", DIR_SPACE}, {".BYTE", DIR_BYTE}, {".WORD", DIR_WORD},
+    {".INT", DIR_WORD}, {".LONG", DIR_LONG}, {".FIELD", DIR_FIELD}, {".FLOAT", DIR_FLOAT}, {".DOUBLE", DIR_DOUBLE},
+    {".STRING", DIR_STRING}, {".TEXT", DIR_TEXT}, {".DATA", DIR_DATA}, {".SECT", DIR_SECT}, {".BSS", DIR_BSS},
+    {".ASECT", DIR_ASECT}, {".LABEL", DIR_LABEL}, {".STRUCT", DIR_STRUCT}, {".ENDSTRUCT", DIR_ENDSTRUCT},
+    {".TAG", DIR_TAG}, {".SET", DIR_SET}, {".EQU", DIR_SET}, {".GLOBL", DIR_GLOBAL}, {".GLOBAL", DIR_GLOBAL},
+    {".REF", DIR_REF}, {".DEF", DIR_DEF}, {".COPY", DIR_COPY}, {".INCLUDE", DIR_INCLUDE}, {".OPTION", DIR_OPTION},
+    {".MLIST", DIR_MLIST}, {".MNOLIST", DIR_MNOLIST}, {".FCLIST", DIR_FCLIST}, {".FCNOLIST", DIR_FCNOLIST},
+    {".SSLIST", DIR_SSLIST}, {".SSNOLIST", DIR_SSNOLIST}, {".DRLIST", DIR_DRLIST}, {".DRNOLIST", DIR_DRNOLIST},
+    {".LIST", DIR_LIST}, {".NOLIST", DIR_NOLIST}, {".PAGE", DIR_PAGE}, {".TITLE", DIR_TITLE}, {".LENGTH", DIR_LENGTH},
+    {".WIDTH", DIR_WIDTH}, {".TAB", DIR_TAB}, {".END", DIR_END}, {".LINE", DIR_LINE}, {".FILE", DIR_FILE},
+    {".ASG", DIR_ASG}, {"$ASG", DIR_ASG}, {".EVAL", DIR_EVAL}, {".SYM", DIR_SYM}, {".STAG", DIR_STAG},
+    {".UTAG", DIR_UTAG}, {".ETAG", DIR_ETAG}, {".MEMBER", DIR_MEMBER}, {".EOS", DIR_EOS}, {".FUNC", DIR_FUNC},
+    {".ENDFUNC", DIR_ENDFUNC}, {".BLOCK", DIR_BLOCK}, {".ENDBLOCK", DIR_ENDBLOCK}, {".IF", DIR_IF}, {"$IF", DIR_IF},
+    {".ELSE", DIR_ELSE}, {"$ELSE", DIR_ELSE}, {".ELSEIF", DIR_ELSEIF}, {".ENDIF", DIR_ENDIF}, {"$ENDIF", DIR_ENDIF},
+    {".LOOP", DIR_LOOP}, {"$LOOP", DIR_LOOP}, {".ENDLOOP", DIR_ENDLOOP}, {"$ENDLOOP", DIR_ENDLOOP},
+    {".BREAK", DIR_BREAK}, {".MACRO", DIR_MACRO}, {"$MACRO", DIR_MACRO}, {".MLIB", DIR_MLIB}, {".ENDM", DIR_ENDM},
+    {"$ENDM", DIR_ENDM}, {".VAR", DIR_VAR}, {"$VAR", DIR_VAR}, {".MEXIT", DIR_MEXIT}, {".EMSG", DIR_EMSG},
+    {".WMSG", DIR_WMSG}, {".MMSG", DIR_MMSG}, {".USECT", DIR_USECT}, {".NEWBLOCK", DIR_NEWBLOCK},
+    {".SETSYM", DIR_SETSYM}, {".SETSECT", DIR_SETSECT}, {".GLOBREG", DIR_GLOBREG}, {".SBLOCK", DIR_SBLOCK},
+    {".TEST", DIR_TEST},
 };
 
-std::array<DirectiveEntry, DIRECTIVE_COUNT> build_table() {
+struct DirectiveRow {
+  DirectiveNumber number;
+  DirectiveEntry entry;  ///< pass 2, pass 1, variant
+};
+
+constexpr DirectiveRow rows[] = {
+    {DIR_ALIGN, {directive_align, directive_align}},
+    {DIR_EVEN, {directive_even, directive_even}},
+    {DIR_SPACE, {directive_space, directive_space}},
+    {DIR_BYTE, {directive_data_list_pass2, directive_data_list_pass1, LIST_BYTE}},
+    {DIR_WORD, {directive_data_list_pass2, directive_data_list_pass1, LIST_WORD}},
+    {DIR_FIELD, {directive_field, directive_field}},
+    {DIR_FLOAT, {directive_real_pass2, directive_real_pass1, TARGET_FORMAT_FLOAT}},
+    {DIR_DOUBLE, {directive_real_pass2, directive_real_pass1, TARGET_FORMAT_DOUBLE}},
+    {DIR_STRING, {directive_data_list_pass2, directive_data_list_pass1, LIST_STRING}},
+    {DIR_TEXT, {directive_text, directive_text}},
+    {DIR_DATA, {directive_data, directive_data}},
+    {DIR_SECT, {directive_sect, directive_sect}},
+    {DIR_BSS, {directive_bss, directive_bss}},
+    {DIR_LABEL, {directive_label_pass2, directive_label_pass1}},
+    {DIR_SET, {directive_set_pass2, directive_set_pass1}},
+    {DIR_GLOBAL, {directive_global_pass2, directive_global_pass1, GLOBAL_EITHER}},
+    {DIR_REF, {directive_global_pass2, directive_global_pass1, GLOBAL_REF}},
+    {DIR_DEF, {directive_global_pass2, directive_global_pass1, GLOBAL_DEF}},
+    {DIR_COPY, {directive_copy, directive_copy, COPY_LISTED}},
+    {DIR_INCLUDE, {directive_copy, directive_copy, COPY_UNLISTED}},
+    {DIR_OPTION, {directive_option, directive_option}},
+    {DIR_END, {directive_end_pass2, directive_end_pass1}},
+    {DIR_EMSG, {directive_emsg, directive_nothing, USER_ERROR}},
+    {DIR_WMSG, {directive_emsg, directive_nothing, USER_WARNING}},
+    {DIR_MMSG, {directive_emsg, directive_nothing, USER_MESSAGE}},
+    {DIR_USECT, {directive_usect, directive_usect}},
+    {DIR_NEWBLOCK, {directive_nothing, directive_newblock_pass1}},
+    {DIR_SETSYM, {directive_setsym, directive_setsym}},
+    {DIR_SETSECT, {directive_setsect, directive_setsect}},
+    {DIR_GLOBREG, {directive_global_pass2, directive_global_pass1, GLOBAL_REGISTER}},
+    {DIR_SBLOCK, {directive_sblock_pass2, directive_nothing}},
+    {DIR_TEST, {directive_test, directive_test}},
+};
+
+constexpr std::array<DirectiveEntry, DIRECTIVE_COUNT> build_table() {
   std::array<DirectiveEntry, DIRECTIVE_COUNT> t{};
-  auto both = [&](int number, DirectiveHandler h) { t[number] = {h, h}; };
-  both(3, directive_align);
-  both(4, directive_even);
-  both(5, directive_space);
-  for (int n : {7, 8, 14}) t[n] = {directive_data_list_pass2, directive_data_list_pass1};
-  both(10, directive_field);
-  for (int n : {11, 13}) t[n] = {directive_real_pass2, directive_real_pass1};
-  both(15, directive_text);
-  both(16, directive_data);
-  both(17, directive_sect);
-  both(18, directive_bss);
-  t[20] = {directive_label_pass2, directive_label_pass1};
-  t[24] = {directive_set_pass2, directive_set_pass1};
-  for (int n : {25, 26, 27, 84}) t[n] = {directive_global_pass2, directive_global_pass1};
-  both(28, directive_copy);
-  both(29, directive_copy);
-  both(30, directive_option);
-  t[46] = {directive_end_pass2, directive_end_pass1};
-  for (int n = 73; n <= 75; ++n) t[n] = {directive_emsg, directive_nothing};
-  both(76, directive_usect);
-  t[79] = {directive_nothing, directive_newblock_pass1};
-  both(80, directive_setsym);
-  both(81, directive_setsect);
-  t[89] = {directive_sblock_pass2, directive_nothing};
-  both(91, directive_test);
+  for (const DirectiveRow& row : rows) t[row.number] = row.entry;
   return t;
 }
 
-const std::array<DirectiveEntry, DIRECTIVE_COUNT> table = build_table();
+constexpr std::array<DirectiveEntry, DIRECTIVE_COUNT> table = build_table();
+
+// Named, recognised, and without handlers until their subsystems are built.
+constexpr DirectiveNumber unbuilt[] = {
+    DIR_STRUCT, DIR_ENDSTRUCT, DIR_TAG,
+    DIR_MLIST, DIR_MNOLIST, DIR_FCLIST, DIR_FCNOLIST, DIR_SSLIST, DIR_SSNOLIST, DIR_DRLIST, DIR_DRNOLIST,
+    DIR_LIST, DIR_NOLIST, DIR_PAGE, DIR_TITLE, DIR_LENGTH, DIR_WIDTH, DIR_TAB,
+    DIR_LINE, DIR_FILE, DIR_ASG, DIR_EVAL, DIR_SYM, DIR_STAG, DIR_UTAG, DIR_ETAG, DIR_MEMBER, DIR_EOS,
+    DIR_FUNC, DIR_ENDFUNC, DIR_BLOCK, DIR_ENDBLOCK,
+    DIR_IF, DIR_ELSE, DIR_ELSEIF, DIR_ENDIF, DIR_LOOP, DIR_ENDLOOP, DIR_BREAK,
+    DIR_MACRO, DIR_MLIB, DIR_ENDM, DIR_VAR, DIR_MEXIT,
+};
 
 }  // namespace
 
@@ -73,8 +102,12 @@ const std::array<DirectiveEntry, DIRECTIVE_COUNT>& directive_table() { return ta
 
 std::span<const DirectiveName> directive_names() { return names; }
 
+std::span<const DirectiveNumber> unbuilt_directives() { return unbuilt; }
+
 void enter_directives(SymbolState& st) {
   for (const DirectiveName& d : names) add_directive(st, d.name, d.number);
 }
+
+uint8_t directive_variant(const Assembler& as) { return table[as.stmt.current_operation->directive].variant; }
 
 void directive_nothing(Assembler&) {}

@@ -6,6 +6,8 @@
 
 #include "asm_fixture.h"
 #include "driver/directives.h"
+#include "sections/data_directives.h"
+#include "symbols/symbol_directives.h"
 
 namespace {
 
@@ -31,9 +33,61 @@ TEST(DirectiveTable, NamesAndNumbers) {
       EXPECT_TRUE(numbers.count(n)) << n;
     }
   }
-  // Names without handlers are recognised yet rejected in pass 2.
-  EXPECT_EQ(nullptr, directive_table()[9].pass2);
-  EXPECT_EQ(nullptr, directive_table()[19].pass1);
+}
+
+// Every named number has handlers, is listed as not built yet, or is one of
+// the two that have none by design (Statement.LabelField shows that such a
+// name is rejected in pass 2).
+TEST(DirectiveTable, NamedNumbersAreBuiltOrListedUnbuilt) {
+  std::set<int> unbuilt;
+  for (DirectiveNumber n : unbuilt_directives()) EXPECT_TRUE(unbuilt.insert(n).second) << "listed twice: " << +n;
+  for (const DirectiveName& d : directive_names()) {
+    SCOPED_TRACE(d.name);
+    const DirectiveEntry& e = directive_table()[d.number];
+    bool without_handlers = d.number == DIR_LONG || d.number == DIR_ASECT || unbuilt.count(d.number);
+    EXPECT_EQ(without_handlers, e.pass1 == nullptr && e.pass2 == nullptr);
+  }
+  for (int n : unbuilt) {
+    bool named = false;
+    for (const DirectiveName& d : directive_names()) named = named || d.number == n;
+    EXPECT_TRUE(named) << n;
+  }
+}
+
+// Directives that share handlers are told apart by the variant of their row.
+TEST(DirectiveTable, VariantsOfSharedHandlers) {
+  auto number_of = [](std::string_view name) {
+    for (const DirectiveName& d : directive_names()) {
+      if (name == d.name) return static_cast<int>(d.number);
+    }
+    return -1;
+  };
+  struct Case {
+    const char* name;
+    uint8_t variant;
+  } cases[] = {
+      {".BYTE", LIST_BYTE},         {".WORD", LIST_WORD},         {".INT", LIST_WORD},
+      {".STRING", LIST_STRING},     {".FLOAT", TARGET_FORMAT_FLOAT}, {".DOUBLE", TARGET_FORMAT_DOUBLE},
+      {".GLOBAL", GLOBAL_EITHER},   {".GLOBL", GLOBAL_EITHER},    {".REF", GLOBAL_REF},
+      {".DEF", GLOBAL_DEF},         {".GLOBREG", GLOBAL_REGISTER}, {".COPY", COPY_LISTED},
+      {".INCLUDE", COPY_UNLISTED},  {".EMSG", USER_ERROR},        {".WMSG", USER_WARNING},
+      {".MMSG", USER_MESSAGE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int n = number_of(c.name);
+    ASSERT_GE(n, 0);
+    EXPECT_EQ(+c.variant, +directive_table()[n].variant);
+  }
+  // Two rows with one pass-2 handler must differ in their variant, or the
+  // handler could not tell them apart.
+  const auto& t = directive_table();
+  for (int a = 0; a < DIRECTIVE_COUNT; ++a) {
+    for (int b = a + 1; b < DIRECTIVE_COUNT; ++b) {
+      if (!t[a].pass2 || t[a].pass2 != t[b].pass2 || t[a].pass2 == directive_nothing) continue;
+      EXPECT_NE(+t[a].variant, +t[b].variant) << a << " and " << b;
+    }
+  }
 }
 
 TEST(Statement, LabelField) {

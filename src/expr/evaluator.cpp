@@ -14,6 +14,9 @@
 #include <string_view>
 
 #include "driver/assembler.h"
+#include "driver/fatal.h"
+#include "expr/builtins.h"
+#include "sections/structures.h"
 
 namespace {
 
@@ -341,15 +344,6 @@ bool real_primary(Assembler& as) {
   return push_slot(as, v);
 }
 
-// Structure members. Member lists belong to the structures subsystem; until
-// it exists no symbol carries one, so a tag's base and member sum are 0.
-struct MemberSelection {
-  uint32_t sum = 0;
-  uint32_t tag_base = 0;
-};
-
-MemberSelection select_members(Assembler&, const Symbol&) { return {}; }
-
 // The last symbol of an alias chain, or null when the chain runs in a
 // circle (any circle, not only one back to the first symbol).
 Symbol* alias_target(Assembler& as, Symbol* s) {
@@ -434,14 +428,6 @@ bool word_pair(Assembler& as) {
   high.negative = false;
   return true;
 }
-
-// Built-in functions are the built-in subsystem's: it provides a handler
-// per function number that reads its own arguments and returns the result.
-// Until it exists no function has a handler and the call is an invalid
-// component.
-using BuiltinHandler = int32_t (*)(Assembler&);
-
-BuiltinHandler builtin_handler(const Operation&) { return nullptr; }
 
 // builtin ( arguments ): the handler runs with the result slot on top.
 bool builtin_call(Assembler& as) {
@@ -546,6 +532,22 @@ bool parse_comparison(Assembler& as) { return parse_level<parse_sum, compare_ope
 
 constexpr uint32_t TERMINATORS = TOK_COMMA | TOK_LPAREN | TOK_RPAREN | TOK_END | TOK_POSTINC;
 
+// Marks the operand stack in use for the length of one evaluation, however
+// it returns, and refuses a second evaluation inside the first.
+class StackInUse {
+ public:
+  explicit StackInUse(ExprState& ex) : ex_(ex) {
+    if (ex_.in_use) throw FatalError{">> INTERNAL ERROR: expression evaluation re-entered\n"};
+    ex_.in_use = true;
+  }
+  ~StackInUse() { ex_.in_use = false; }
+  StackInUse(const StackInUse&) = delete;
+  StackInUse& operator=(const StackInUse&) = delete;
+
+ private:
+  ExprState& ex_;
+};
+
 }  // namespace
 
 void report_real_flags(Assembler& as) {
@@ -571,6 +573,8 @@ bool parse_expression(Assembler& as) {
 }
 
 void eval_expression(Assembler& as, ExprValue& result, bool allow_label_difference, int real_mode) {
+  ExprState& ex = state(as);
+  StackInUse in_use(ex);
   result.value = 0;
   result.real = Real{};
   result.negative = false;
@@ -578,7 +582,6 @@ void eval_expression(Assembler& as, ExprValue& result, bool allow_label_differen
   result.width = 16;
   result.kind = EXPR_ABS;
   result.is_register = false;
-  ExprState& ex = state(as);
   ex.stack.clear();
   ex.label_difference = false;
   ex.nesting = 0;

@@ -1,8 +1,8 @@
 // The expression evaluator: a recursive-descent parser over four precedence
 // levels working on a small operand stack, with the relocation rules of
 // each operator. Reals are computed by expr/real; built-in functions and
-// structure members are primaries whose own subsystems fill the hooks
-// in evaluator.cpp.
+// structure members are primaries whose work is done behind
+// expr/builtins.h and sections/structures.h.
 #pragma once
 
 #include <cstdint>
@@ -34,11 +34,15 @@ struct ExprState {
   bool label_difference = false;
   RealFlags real_flags;  ///< the run's real exception flags
   int nesting = 0;       ///< parse_expression calls in progress
+  bool in_use = false;   ///< an eval_expression is in progress: the stack holds its operands
 };
 
 /// Evaluates one expression starting at the current token and leaves the
 /// token that ended it current. On failure reports and leaves `result` in
-/// its entry state (value 0, absolute, not defined).
+/// its entry state (value 0, absolute, not defined). Not re-entrant: code
+/// that runs inside an evaluation (a built-in function) uses parse_expression;
+/// a nested call would empty the stack under the pending operands, so it is
+/// an internal fatal error.
 void eval_expression(Assembler& as, ExprValue& result, bool allow_label_difference, int real_mode);
 /// The grammar alone: pushes the value of one expression onto the operand
 /// stack; false after a syntax failure (reported).

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "asm_fixture.h"
+#include "driver/fatal.h"
 
 namespace {
 
@@ -628,6 +629,55 @@ TEST(Evaluator, BuiltinWithoutHandlerIsInvalidComponent) {
   EXPECT_EQ(0u, v.value);
   f.eval("$TESTFN");
   EXPECT_EQ(MSG_OPEN_PAREN_EXPECTED, f.eval_message);
+}
+
+// Whichever way an evaluation ends, it releases the operand stack, so the
+// next one may run.
+TEST(Evaluator, EveryExitReleasesTheStack) {
+  struct Case {
+    const char* text;
+    AsmFixture::EvalOptions options;
+    uint16_t message;
+  } cases[] = {
+      {"1+2", {}, NONE},
+      {"1*", {}, MSG_A_COMPONENT_OF_THE_EXPRESSION_IS_INVALID},  // the parse fails
+      {"1 2", {}, MSG_EXPRESSION_NOT_TERMINATED_PROPERLY},
+      {"t2-t1", {false, 1, false}, MSG_SUBTRACTION_OF_LABELS_NOT_ALLOWED},
+      {"1.5", {true, REAL_MODE_INTEGER, false}, MSG_FLOATING_POINT_EXPRESSION_NOT_ALLOWED},
+      {"t1", {true, REAL_MODE_REAL, false}, MSG_ABSOLUTE_VALUE_REQUIRED},
+  };
+  AsmFixture f;
+  f.assemble(RELOC_PRELUDE);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    f.eval(c.text, "", c.options);
+    EXPECT_EQ(c.message, f.eval_message);
+    EXPECT_FALSE(f.as->expr.in_use);
+    EXPECT_EQ(7u, f.eval("7").value);
+  }
+}
+
+// Code that runs inside an evaluation (a built-in function) must use
+// parse_expression: a nested eval_expression would empty the stack under
+// the pending operands, so it stops the run and leaves them as they were.
+TEST(Evaluator, RefusesReentry) {
+  AsmFixture f;
+  f.assemble("");
+  ExprState& ex = f.as->expr;
+  ExprValue pending;  // an outer evaluation with one operand on the stack
+  pending.value = 77;
+  ex.stack.assign(1, pending);
+  ex.in_use = true;
+  std::string fatal;
+  try {
+    f.eval("1+2");
+  } catch (const FatalError& e) {
+    fatal = e.text;
+  }
+  EXPECT_EQ(">> INTERNAL ERROR: expression evaluation re-entered\n", fatal);
+  ASSERT_EQ(1u, ex.stack.size());
+  EXPECT_EQ(77u, ex.stack[0].value);
+  EXPECT_TRUE(ex.in_use);  // still the outer evaluation's
 }
 
 }  // namespace

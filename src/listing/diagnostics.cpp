@@ -3,6 +3,7 @@
 #include "listing/diagnostics.h"
 
 #include "driver/assembler.h"
+#include "driver/directives.h"
 #include "listing/format.h"
 
 namespace {
@@ -76,20 +77,20 @@ struct UserMessage {
   bool counts_error;
   bool counts_warning;
   bool chains;  ///< takes part in the LAST ERROR AT chain
+  bool obeys_directive_listing;  ///< the statement line is left out under .drnolist
 };
 
-// By directive number 73, 74, 75.
+// By UserMessageKind.
 constexpr UserMessage user_messages[] = {
-    {" ********* USER ERROR  -  %s\n", "\"%s\" line %u: ** USER ERROR **\n  %s\n\n", true, false, true},
-    {" ********* USER WARNING  -  %s\n", "\"%s\" line %u: ** USER WARNING **\n  %s\n\n", false, true, true},
-    {" ********* USER MESSAGE  -  %s\n", "\"%s\" line %u: ** USER MESSAGE **\n  %s\n\n", false, false, false},
+    {" ********* USER ERROR  -  %s\n", "\"%s\" line %u: ** USER ERROR **\n  %s\n\n", true, false, true, true},
+    {" ********* USER WARNING  -  %s\n", "\"%s\" line %u: ** USER WARNING **\n  %s\n\n", false, true, true, false},
+    {" ********* USER MESSAGE  -  %s\n", "\"%s\" line %u: ** USER MESSAGE **\n  %s\n\n", false, false, false, true},
 };
 
 }  // namespace
 
 void directive_emsg(Assembler& as) {
-  int which = as.stmt.current_operation->directive - 73;
-  const UserMessage& um = user_messages[which];
+  const UserMessage& um = user_messages[directive_variant(as)];
   next_token(as);
   std::string text = " ";
   if (as.scan.token_kind == TOK_STRING) {
@@ -98,7 +99,7 @@ void directive_emsg(Assembler& as) {
     report_message(as, MSG_STRING_REQUIRED);
   }
   if (as.files.listing_stream && as.stmt.listing_due) {
-    if (line_listed(as, which != 1)) print_listing_line(as, true, as.stmt.listing_form);
+    if (line_listed(as, um.obeys_directive_listing)) print_listing_line(as, true, as.stmt.listing_form);
     listing_write_line(as, strprintf(um.listing_format, text.c_str()));
     if (um.chains) {
       write_last_error_line(as);

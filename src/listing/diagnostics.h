@@ -26,4 +26,7 @@ void report_message(Assembler& as, uint16_t code);
 /// Prints the pending message after the statement's listing line.
 void flush_message(Assembler& as);
 
+/// The variant of the .emsg, .wmsg and .mmsg rows.
+enum UserMessageKind : uint8_t { USER_ERROR = 0, USER_WARNING = 1, USER_MESSAGE = 2 };
+
 void directive_emsg(Assembler& as);

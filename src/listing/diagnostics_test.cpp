@@ -133,13 +133,10 @@ TEST(Summary, UndefinedSymbolsInBucketOrder) {
   Symbol* ext = find_symbol(as, LOOKUP_USE, "EXT");
   ext->state |= SYM_EXTERNAL;  // external references are not undefined
   print_run_summary(as);
-  // The list follows the buckets, not the order of first use.
-  std::vector<std::pair<int, std::string>> by_bucket;
-  for (const char* name : {"ZED", "A", "AB"}) by_bucket.emplace_back(hash_name(name), name);
-  std::sort(by_bucket.begin(), by_bucket.end());
-  std::string expected = "The following symbols are undefined:\n";
-  for (const auto& [bucket, name] : by_bucket) expected += "  " + name + "\n";
-  EXPECT_EQ(expected, host.console);
+  // The list follows the buckets, neither the order of first use nor the
+  // alphabet: A is in bucket 65 ('A'), ZED in 144 (((90*2 + 69)*2 + 68) =
+  // 566, rem 211) and AB in 196 (65*2 + 66).
+  EXPECT_EQ("The following symbols are undefined:\n  A\n  ZED\n  AB\n", host.console);
 }
 
 TEST(Listing, LastErrorChainAcrossFiles) {

@@ -5,12 +5,11 @@
 #include <vector>
 
 #include "driver/assembler.h"
+#include "driver/directives.h"
 #include "sections/emit.h"
 #include "symbols/labels.h"
 
 namespace {
-
-constexpr uint8_t DIR_WORD = 8, DIR_FLOAT = 11, DIR_STRING = 14;
 
 struct ListKind {
   uint8_t width;      ///< bits per item
@@ -18,13 +17,16 @@ struct ListKind {
   bool ListingState::*one_line;  ///< the .option flag that lists only the first line
 };
 
-ListKind list_kind(const Assembler& as) {
-  switch (as.stmt.current_operation->directive) {
-    case DIR_WORD: return {16, true, &ListingState::word_one_line};
-    case DIR_STRING: return {8, false, &ListingState::string_one_line};
-    default: return {8, false, &ListingState::byte_one_line};
-  }
-}
+// By DataListKind.
+constexpr ListKind list_kinds[] = {
+    {8, false, &ListingState::byte_one_line},
+    {16, true, &ListingState::word_one_line},
+    {8, false, &ListingState::string_one_line},
+};
+
+const ListKind& list_kind(const Assembler& as) { return list_kinds[directive_variant(as)]; }
+
+RealTargetFormat real_format(const Assembler& as) { return static_cast<RealTargetFormat>(directive_variant(as)); }
 
 void start_list(Assembler& as, const ListKind& kind) {
   if (kind.align) {
@@ -68,7 +70,7 @@ bool listing_each_item(const Assembler& as, const ListKind& kind) {
 }  // namespace
 
 void directive_data_list_pass1(Assembler& as) {
-  ListKind kind = list_kind(as);
+  const ListKind& kind = list_kind(as);
   start_list(as, kind);
   uint32_t count = 0;
   next_token(as);
@@ -97,7 +99,7 @@ void directive_data_list_pass1(Assembler& as) {
 }
 
 void directive_data_list_pass2(Assembler& as) {
-  ListKind kind = list_kind(as);
+  const ListKind& kind = list_kind(as);
   start_list(as, kind);
   std::vector<ExprValue> items;
   next_token(as);
@@ -144,11 +146,12 @@ void directive_data_list_pass2(Assembler& as) {
 void directive_real_pass1(Assembler& as) {
   align_even(as);
   if (as.stmt.has_label) define_statement_label(as);
-  as.sections.statement_size = as.stmt.current_operation->directive == DIR_FLOAT ? 4 : 6;
+  as.sections.statement_size = real_format(as) == TARGET_FORMAT_FLOAT ? 4 : 6;
 }
 
 void directive_real_pass2(Assembler& as) {
-  bool is_float = as.stmt.current_operation->directive == DIR_FLOAT;
+  RealTargetFormat format = real_format(as);
+  bool is_float = format == TARGET_FORMAT_FLOAT;
   align_even(as);
   if (as.stmt.has_label) define_statement_label(as);
   next_token(as);
@@ -162,7 +165,7 @@ void directive_real_pass2(Assembler& as) {
   } else {
     RealFlags flags;
     RealTarget bits;
-    real_to_target(flags, v.real, bits, is_float ? TARGET_FORMAT_FLOAT : TARGET_FORMAT_DOUBLE);
+    real_to_target(flags, v.real, bits, format);
     static constexpr uint16_t by_flag[] = {MSG_FP_INVALID_OPERATION, MSG_FP_DIVIDE_BY_ZERO, MSG_FP_OVERFLOW,
                                            MSG_FP_UNDERFLOW};
     for (int bit = 3; bit >= 0; --bit) {

@@ -2,7 +2,13 @@
 // .double, .even and .align. Pass 1 only sizes; pass 2 emits and lists.
 #pragma once
 
+#include <cstdint>
+
 struct Assembler;
+
+/// The variant of the .byte, .word/.int and .string rows; .float and
+/// .double carry their RealTargetFormat.
+enum DataListKind : uint8_t { LIST_BYTE = 0, LIST_WORD = 1, LIST_STRING = 2 };
 
 void directive_data_list_pass1(Assembler& as);  ///< .byte, .word, .string
 void directive_data_list_pass2(Assembler& as);

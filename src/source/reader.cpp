@@ -3,6 +3,7 @@
 #include "source/reader.h"
 
 #include "driver/assembler.h"
+#include "driver/directives.h"
 #include "driver/paths.h"
 
 namespace {
@@ -111,7 +112,6 @@ bool read_file_name(Assembler& as) {
 // .COPY and .INCLUDE: the named file's lines are read next, then the rest
 // of the including file. Included lines are not listed.
 void directive_copy(Assembler& as) {
-  constexpr uint8_t INCLUDE = 29;
   InputStack& input = as.source.input;
   if (as.cond.loop_depth != -1 || as.macro.macro_depth != -1) {
     report_message(as, MSG_NO_INCLUDE_COPY_FILES_IN_MACRO_OR_LOOP_BLOCKS);
@@ -134,6 +134,6 @@ void directive_copy(Assembler& as) {
   frame.file_name = as.source.file_name_text;
   frame.directory = as.source.found_dir;
   frame.file_letter = input.take_file_letter();
-  frame.list_source = input.top().list_source && as.stmt.current_operation->directive != INCLUDE;
+  frame.list_source = input.top().list_source && directive_variant(as) != COPY_UNLISTED;
   input.push(std::move(frame));
 }

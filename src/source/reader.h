@@ -40,4 +40,10 @@ std::unique_ptr<InputStream> open_on_search_path(Assembler& as, const std::strin
 /// Reads a file-name operand into file_name_text; false after a diagnostic.
 bool read_file_name(Assembler& as);
 
+/// The variant of the .copy and .include rows.
+enum CopyKind : uint8_t {
+  COPY_LISTED = 0,    ///< .copy: the file's lines are listed
+  COPY_UNLISTED = 1,  ///< .include: they are not
+};
+
 void directive_copy(Assembler& as);

@@ -356,6 +356,21 @@ void next_token(Assembler& as) {
   }
 }
 
+std::string rest_of_text(const ScanState& s) {
+  if (!s.scan_text || s.scan_pos < 0) return std::string();
+  size_t from = static_cast<size_t>(s.scan_pos);
+  const std::string& text = *s.scan_text;
+  while (from < text.size() && (text[from] == ' ' || text[from] == '\t')) ++from;
+  return from < text.size() ? text.substr(from) : std::string();
+}
+
+void end_scan(ScanState& s) {
+  s.scan_pos = s.scan_last;
+  s.current_char = ' ';
+  s.char_class = CLASS_END;
+  s.token_kind = TOK_END;
+}
+
 void skip_to_separator(Assembler& as) {
   if (as.scan.token_kind & (TOK_COMMA | TOK_END)) return;
   report_message(as, MSG_SYNTAX_ERROR);

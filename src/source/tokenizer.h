@@ -93,6 +93,14 @@ void next_raw_char(Assembler& as);
 void skip_blanks(Assembler& as);
 void next_token(Assembler& as);
 
+/// The rest of the text being scanned as written: from the current character
+/// to the end of the text (a line keeps its line feed, a comment is
+/// included), without leading blanks; empty before the first character.
+std::string rest_of_text(const ScanState& s);
+/// Ends the scan: the current character and token become the end of the
+/// statement, so nothing after them is read as an operand.
+void end_scan(ScanState& s);
+
 /// Unless the token is a comma or the end, "SYNTAX ERROR" and skip to one.
 void skip_to_separator(Assembler& as);
 /// Moves to the next operand; false (after "OPERAND MISSING") when there is none.

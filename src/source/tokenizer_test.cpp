@@ -232,6 +232,51 @@ TEST(Tokenizer, BinaryGarbageDoesNotEscapeTheLine) {
   EXPECT_FALSE(scan.tokens.empty());
 }
 
+// What .TEST copies: the text after the tokens read so far, as written.
+TEST(Tokenizer, RestOfText) {
+  struct Case {
+    const char* line;
+    int tokens;  // read before the rest is taken; -1: not even the first character
+    const char* rest;
+  } cases[] = {
+      {" .test   three moves, 2(R5) #x ; as written", 1, "three moves, 2(R5) #x ; as written\n"},
+      {"\t.test\tend", 1, "end\n"},
+      {" .test", 1, "\n"},
+      {" .test;note", 1, "\n"},  // a comment right after the name ends the text at once
+      {" .test a, b", 2, ", b\n"},  // the current character follows the last token read
+      {" .test a, b", 3, "b\n"},
+      {" .test a", -1, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    FakeHost host;
+    Assembler as{host};
+    build_name_tables(as);
+    as.source.line_buffer = std::string(c.line) + "\n";
+    reset_scanner(as);
+    if (c.tokens >= 0) next_char(as);
+    for (int i = 0; i < c.tokens; ++i) next_token(as);
+    EXPECT_EQ(c.rest, rest_of_text(as.scan));
+  }
+}
+
+TEST(Tokenizer, EndScanLeavesNothingToRead) {
+  FakeHost host;
+  Assembler as{host};
+  build_name_tables(as);
+  as.pass.pass_one = false;
+  as.source.line_buffer = " .test 'open, \"x\n";
+  reset_scanner(as);
+  next_char(as);
+  next_token(as);
+  end_scan(as.scan);
+  EXPECT_EQ(TOK_END, as.scan.token_kind);
+  next_token(as);
+  EXPECT_EQ(TOK_END, as.scan.token_kind);
+  EXPECT_EQ(CLASS_END, as.scan.char_class);
+  EXPECT_FALSE(as.diag.pending);  // the unclosed quotes were never scanned
+}
+
 TEST(Tokenizer, PeekOperation) {
   struct Case {
     const char* line;

@@ -3,12 +3,9 @@
 
 #include "coff/object_symbols.h"
 #include "driver/assembler.h"
+#include "driver/directives.h"
 
 namespace {
-
-constexpr uint8_t DIRECTIVE_REF = 26;
-constexpr uint8_t DIRECTIVE_DEF = 27;
-constexpr uint8_t DIRECTIVE_GLOBREG = 84;
 
 void set_flag(Symbol& s, uint16_t flag, bool on) {
   s.flags = static_cast<uint16_t>(on ? (s.flags | flag) : (s.flags & ~flag));
@@ -149,7 +146,7 @@ void directive_set_pass2(Assembler& as) {
 // .global name[, name ...]
 void directive_global_pass1(Assembler& as) {
   ScanState& sc = as.scan;
-  bool globreg = as.stmt.current_operation->directive == DIRECTIVE_GLOBREG;
+  bool globreg = directive_variant(as) == GLOBAL_REGISTER;
   next_token(as);
   while (sc.token_kind == TOK_IDENT) {
     Symbol* s = find_symbol(as, LOOKUP_USE, sc.token_text);
@@ -168,7 +165,7 @@ void directive_global_pass1(Assembler& as) {
 
 void directive_global_pass2(Assembler& as) {
   ScanState& sc = as.scan;
-  uint8_t directive = as.stmt.current_operation->directive;
+  auto kind = static_cast<GlobalKind>(directive_variant(as));
   next_token(as);
   if (sc.token_kind != TOK_IDENT) {
     report_message(as, MSG_SYMBOL_REQUIRED);
@@ -182,15 +179,15 @@ void directive_global_pass2(Assembler& as) {
     }
     next_token(as);
     bool defined = (s->state & SYM_DEFINED) != 0;
-    if (directive == DIRECTIVE_DEF) {
+    if (kind == GLOBAL_DEF) {
       if (!defined) report_message(as, MSG_UNDEFINED_SYMBOL);
-    } else if (directive == DIRECTIVE_REF) {
+    } else if (kind == GLOBAL_REF) {
       if (defined) report_message(as, MSG_SYMBOL_USED_IN_BOTH_REF_AND_DEF);
       s->flags |= F_USED;
     } else {
       // .global, .globl, .globreg: a register name cannot be exported.
       if (!(s->state & (SYM_REFERENCED | SYM_DEFINED))) report_message(as, MSG_UNDEFINED_SYMBOL);
-      if (directive == DIRECTIVE_GLOBREG && defined && !(s->flags & F_REGISTER)) {
+      if (kind == GLOBAL_REGISTER && defined && !(s->flags & F_REGISTER)) {
         report_message(as, MSG_SYMBOL_NOT_DEFINED_AS_A_REGISTER);
       }
     }

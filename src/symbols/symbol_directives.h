@@ -3,7 +3,17 @@
 // defines and declares; pass 2 checks against pass 1 and reports.
 #pragma once
 
+#include <cstdint>
+
 struct Assembler;
+
+/// The variant of the .global family's rows.
+enum GlobalKind : uint8_t {
+  GLOBAL_EITHER = 0,    ///< .global, .globl: exports a definition or imports a reference
+  GLOBAL_REF = 1,       ///< .ref: imports; the name must not be defined here
+  GLOBAL_DEF = 2,       ///< .def: exports; the name must be defined here
+  GLOBAL_REGISTER = 3,  ///< .globreg: as .global, for a register name
+};
 
 void directive_set_pass1(Assembler& as);
 void directive_set_pass2(Assembler& as);

@@ -65,7 +65,7 @@ Operation* new_operation(SymbolState& st, std::string_view name, uint8_t kind) {
   return &op;
 }
 
-void add_directive(SymbolState& st, std::string_view name, uint8_t number) {
+void add_directive(SymbolState& st, std::string_view name, DirectiveNumber number) {
   Operation* op = new_operation(st, name, ENTRY_DIRECTIVE);
   op->directive = number;
   insert_operation(st, op);

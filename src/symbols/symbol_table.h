@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "driver/directive_numbers.h"
 #include "expr/real.h"
 #include "symbols/hash_table.h"
 
@@ -75,7 +76,7 @@ struct Operation {
   uint8_t entry_kind = 0;
   uint16_t iclass = 0;  ///< instruction format class
   uint16_t opcode = 0;
-  uint8_t directive = 0;      ///< directive number
+  DirectiveNumber directive{};  ///< directive number
   int builtin = 0;            ///< built-in function number
   uint8_t builtin_style = 0;  ///< built-in argument style
   uint64_t macro_position = 0;  ///< macro: header position in the temporary macro file
@@ -108,7 +109,7 @@ Operation* find_operation(const SymbolState& st, std::string_view name);
 void insert_operation(SymbolState& st, Operation* record);
 Operation* new_operation(SymbolState& st, std::string_view name, uint8_t kind);
 
-void add_directive(SymbolState& st, std::string_view name, uint8_t number);
+void add_directive(SymbolState& st, std::string_view name, DirectiveNumber number);
 void add_instruction(SymbolState& st, std::string_view name, uint16_t iclass, uint16_t opcode);
 void add_builtin(SymbolState& st, std::string_view name, int handler, uint8_t style);
 void add_register(Assembler& as, std::string_view name, uint32_t number, uint32_t reg_class);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "asm_fixture.h"
 
 namespace {
@@ -83,9 +86,9 @@ TEST(SymbolTable, InsertRefusesDuplicates) {
 
 TEST(OperationTable, CaseBlindAndNewestFirst) {
   SymbolState st;
-  add_directive(st, ".END", 46);
+  add_directive(st, ".END", DIR_END);
   add_instruction(st, "MOV", 2, 0x4000);
-  EXPECT_EQ(46, find_operation(st, ".end")->directive);
+  EXPECT_EQ(DIR_END, find_operation(st, ".end")->directive);
   EXPECT_EQ(ENTRY_INSTRUCTION, find_operation(st, "mov")->entry_kind);
   // A macro of the same name is found before the instruction, and goes away
   // again with the pass-2 removal of macros.
@@ -102,12 +105,31 @@ TEST(SymbolTable, ManySymbolsKeepBucketOrder) {
   for (int i = 0; i < N; ++i) find_symbol(p.as, LOOKUP_USE, std::string("S") + std::to_string(i));
   int seen = 0;
   for (int b = 0; b < HASH_BUCKETS; ++b) {
-    for (Symbol* s = p.as.symbols.symbol_table.head(b); s; s = s->next) {
-      EXPECT_EQ(b, hash_name(s->name));
-      ++seen;
-    }
+    for (Symbol* s = p.as.symbols.symbol_table.head(b); s; s = s->next) ++seen;
   }
   EXPECT_EQ(N, seen);
+  // Three chains, worked out once by hand and script from the bucket rule
+  // (h = 'S', then h = 2h + c for each digit, rem 211): S0 gives 2*83 + 48 =
+  // 214, bucket 3, and so does S141011 (h = 8443 = 40*211 + 3). A chain holds
+  // its newest name first, so bucket 3 runs from S141011, the last of its 892
+  // names to be entered, down to S0.
+  struct Chain {
+    int bucket;
+    size_t length;
+    std::vector<std::string> newest, oldest;
+  } chains[] = {
+      {0, 871, {"S141000", "S140200", "S140120"}, {"S887", "S879", "S799"}},
+      {3, 892, {"S141011", "S141003", "S140211"}, {"S978", "S898", "S0"}},
+      {210, 833, {"S140111", "S140103", "S140031"}, {"S886", "S878", "S798"}},
+  };
+  for (const Chain& c : chains) {
+    SCOPED_TRACE(c.bucket);
+    std::vector<std::string> names;
+    for (Symbol* s = p.as.symbols.symbol_table.head(c.bucket); s; s = s->next) names.push_back(s->name);
+    ASSERT_EQ(c.length, names.size());
+    EXPECT_EQ(c.newest, std::vector<std::string>(names.begin(), names.begin() + 3));
+    EXPECT_EQ(c.oldest, std::vector<std::string>(names.end() - 3, names.end()));
+  }
   EXPECT_EQ("S123456", find_symbol(p.as, LOOKUP_USE, "S123456")->name);
   EXPECT_EQ(static_cast<size_t>(N), p.as.symbols.symbol_store.size());
 }
