@@ -32,7 +32,7 @@ struct AsmFixture {
   /// How eval() evaluates its expression.
   struct EvalOptions {
     bool allow_label_difference = true;
-    int real_mode = 1;
+    RealMode real_mode = REAL_MODE_ANY;
     bool pass_one = false;  ///< evaluate under pass-1 rules
   };
   /// Assembles `prelude` (when given, or when no run was made yet), then evaluates `text` as

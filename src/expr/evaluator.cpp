@@ -50,7 +50,7 @@ bool load_bit(const ExprValue& v) { return (v.kind & EXPR_LOAD) != 0; }
 
 struct RealFlagMessage {
   uint8_t flag;
-  uint16_t message;
+  MsgCode message;
 };
 
 // Lowest flag first: it is the one reported.
@@ -79,7 +79,7 @@ int real_eq_op(RealFlags&, const Real& a, const Real& b) { return real_eq(a, b);
 int real_ne_op(RealFlags&, const Real& a, const Real& b) { return real_ne(a, b); }
 
 // By operator code; null where the operator has no real form.
-constexpr RealArith real_arith_for(uint16_t op) {
+constexpr RealArith real_arith_for(OpCode op) {
   switch (op) {
     case OP_ADD: return real_add;
     case OP_SUB: return real_sub;
@@ -89,7 +89,7 @@ constexpr RealArith real_arith_for(uint16_t op) {
   }
 }
 
-constexpr RealOrder real_compare_for(uint16_t op) {
+constexpr RealOrder real_compare_for(OpCode op) {
   switch (op) {
     case OP_LT: return real_lt;
     case OP_GT: return real_gt;
@@ -102,7 +102,7 @@ constexpr RealOrder real_compare_for(uint16_t op) {
 }
 
 // An operator of levels 1 to 3 with a real operand.
-void real_operation(Assembler& as, ExprValue& left, ExprValue& right, uint16_t op) {
+void real_operation(Assembler& as, ExprValue& left, ExprValue& right, OpCode op) {
   if (!(is_abs(left) || is_real(left)) || !(is_abs(right) || is_real(right))) {
     report_message(as, MSG_ILLEGAL_OPERATION_IN_EXPRESSION);
     return;
@@ -198,7 +198,7 @@ void remainder_operation(Assembler& as, ExprValue& left, const ExprValue& right)
   left.value = divisor == -1 ? 0 : static_cast<uint32_t>(static_cast<int32_t>(left.value) % divisor);
 }
 
-void bitwise_operation(ExprValue& left, const ExprValue& right, uint16_t op) {
+void bitwise_operation(ExprValue& left, const ExprValue& right, OpCode op) {
   uint32_t count = right.value & 31;
   switch (op) {
     case OP_AND: left.value &= right.value; break;
@@ -214,7 +214,7 @@ void bitwise_operation(ExprValue& left, const ExprValue& right, uint16_t op) {
 // Pops the right operand of a binary operator and settles the operations
 // that registers and reals take; returns the left operand when integer
 // arithmetic is still to be done, else null.
-ExprValue* integer_operands(Assembler& as, uint16_t op, ExprValue& right) {
+ExprValue* integer_operands(Assembler& as, OpCode op, ExprValue& right) {
   right = pop_slot(as);
   ExprValue& left = state(as).stack.back();
   if (left.is_register || right.is_register) {
@@ -229,7 +229,7 @@ ExprValue* integer_operands(Assembler& as, uint16_t op, ExprValue& right) {
 }
 
 // Levels 2 and 3: pops the right operand and combines it into the left.
-void binary_operation(Assembler& as, uint16_t op) {
+void binary_operation(Assembler& as, OpCode op) {
   ExprValue right;
   ExprValue* operand = integer_operands(as, op, right);
   if (!operand) return;
@@ -248,7 +248,7 @@ void binary_operation(Assembler& as, uint16_t op) {
   }
 }
 
-bool relation_holds(uint16_t op, bool less, bool equal) {
+bool relation_holds(OpCode op, bool less, bool equal) {
   switch (op) {
     case OP_LT: return less;
     case OP_GT: return !less && !equal;
@@ -260,7 +260,7 @@ bool relation_holds(uint16_t op, bool less, bool equal) {
 }
 
 // Level 1: pops the right operand; the left becomes 1 or 0.
-void compare_operation(Assembler& as, uint16_t op) {
+void compare_operation(Assembler& as, OpCode op) {
   ExprValue right;
   ExprValue* operand = integer_operands(as, op, right);
   if (!operand) return;
@@ -283,7 +283,7 @@ void compare_operation(Assembler& as, uint16_t op) {
   left.negative = false;
 }
 
-void unary_operation(Assembler& as, uint32_t token_kind, uint16_t op) {
+void unary_operation(Assembler& as, TokenKind token_kind, OpCode op) {
   ExprValue& v = state(as).stack.back();
   if ((!is_abs(v) && !is_real(v)) || v.is_register) report_message(as, MSG_ILLEGAL_OPERATION_IN_EXPRESSION);
   if (token_kind == TOK_TILDE) {
@@ -504,8 +504,8 @@ bool is_unary_operator(const ScanState& s) {
 bool parse_unary(Assembler& as) {
   ScanState& s = as.scan;
   if (!is_unary_operator(s)) return parse_primary(as);
-  uint32_t kind = s.token_kind;
-  uint16_t op = s.token_op;
+  TokenKind kind = s.token_kind;
+  OpCode op = s.token_op;
   next_token(as);
   if (!parse_primary(as)) return false;
   unary_operation(as, kind, op);
@@ -513,12 +513,12 @@ bool parse_unary(Assembler& as) {
 }
 
 // One binary level: operands from `operand`, operators of `kinds`.
-template <bool (*operand)(Assembler&), void (*combine)(Assembler&, uint16_t)>
+template <bool (*operand)(Assembler&), void (*combine)(Assembler&, OpCode)>
 bool parse_level(Assembler& as, uint32_t kinds) {
   ScanState& s = as.scan;
   if (!operand(as)) return false;
   while (s.token_kind & kinds) {
-    uint16_t op = s.token_op;
+    OpCode op = s.token_op;
     next_token(as);
     if (!operand(as)) return false;
     combine(as, op);
@@ -572,7 +572,7 @@ bool parse_expression(Assembler& as) {
   return ok;
 }
 
-void eval_expression(Assembler& as, ExprValue& result, bool allow_label_difference, int real_mode) {
+void eval_expression(Assembler& as, ExprValue& result, bool allow_label_difference, RealMode real_mode) {
   ExprState& ex = state(as);
   StackInUse in_use(ex);
   result.value = 0;

@@ -21,7 +21,7 @@ constexpr size_t MAX_OPERANDS = 15;
 constexpr int MAX_EXPR_NESTING = 100;
 
 /// What accepts a real (eval_expression's real_mode).
-enum RealMode : int {
+enum RealMode : uint8_t {
   REAL_MODE_INTEGER = 0,  ///< only an integer
   REAL_MODE_ANY = 1,      ///< integer or real, as computed
   REAL_MODE_REAL = 2,     ///< a real; an absolute integer is converted
@@ -43,7 +43,7 @@ struct ExprState {
 /// that runs inside an evaluation (a built-in function) uses parse_expression;
 /// a nested call would empty the stack under the pending operands, so it is
 /// an internal fatal error.
-void eval_expression(Assembler& as, ExprValue& result, bool allow_label_difference, int real_mode);
+void eval_expression(Assembler& as, ExprValue& result, bool allow_label_difference, RealMode real_mode);
 /// The grammar alone: pushes the value of one expression onto the operand
 /// stack; false after a syntax failure (reported).
 bool parse_expression(Assembler& as);

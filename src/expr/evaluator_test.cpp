@@ -642,7 +642,7 @@ TEST(Evaluator, EveryExitReleasesTheStack) {
       {"1+2", {}, NONE},
       {"1*", {}, MSG_A_COMPONENT_OF_THE_EXPRESSION_IS_INVALID},  // the parse fails
       {"1 2", {}, MSG_EXPRESSION_NOT_TERMINATED_PROPERLY},
-      {"t2-t1", {false, 1, false}, MSG_SUBTRACTION_OF_LABELS_NOT_ALLOWED},
+      {"t2-t1", {false, REAL_MODE_ANY, false}, MSG_SUBTRACTION_OF_LABELS_NOT_ALLOWED},
       {"1.5", {true, REAL_MODE_INTEGER, false}, MSG_FLOATING_POINT_EXPRESSION_NOT_ALLOWED},
       {"t1", {true, REAL_MODE_REAL, false}, MSG_ABSOLUTE_VALUE_REQUIRED},
   };

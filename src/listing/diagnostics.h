@@ -11,7 +11,7 @@ struct Assembler;
 
 struct Diagnostics {
   bool pending = false;
-  uint16_t pending_code = 0;
+  MsgCode pending_code = MSG_NONE;
   int error_count = 0;
   int warning_count = 0;
   char last_error_letter = ' ';
@@ -22,7 +22,7 @@ struct Diagnostics {
 void begin_diagnostics_pass(Diagnostics& d);
 /// Records a message for the current statement (pass 2 only): the first
 /// error wins, an error displaces a pending warning.
-void report_message(Assembler& as, uint16_t code);
+void report_message(Assembler& as, MsgCode code);
 /// Prints the pending message after the statement's listing line.
 void flush_message(Assembler& as);
 

@@ -31,8 +31,8 @@ TEST(MessageTable, RowsAreOrderedAndConsistent) {
 
 TEST(ReportMessage, OnePendingMessagePerStatement) {
   struct Case {
-    std::vector<uint16_t> reports;
-    uint16_t kept;
+    std::vector<MsgCode> reports;
+    MsgCode kept;
   } cases[] = {
       {{MSG_INVALID_OPCODE, MSG_SYNTAX_ERROR}, MSG_INVALID_OPCODE},           // first error wins
       {{MSG_W_TRAILING_OPERAND_S, MSG_SYNTAX_ERROR}, MSG_SYNTAX_ERROR},      // an error displaces a warning
@@ -43,7 +43,7 @@ TEST(ReportMessage, OnePendingMessagePerStatement) {
     FakeHost host;
     Assembler as(host);
     as.pass.pass_one = false;
-    for (uint16_t code : c.reports) report_message(as, code);
+    for (MsgCode code : c.reports) report_message(as, code);
     EXPECT_TRUE(as.diag.pending);
     EXPECT_EQ(c.kept, as.diag.pending_code);
     flush_message(as);

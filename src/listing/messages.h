@@ -9,6 +9,7 @@
 constexpr uint16_t msg_code(int group, int index) { return static_cast<uint16_t>(group * 256 + index); }
 
 enum MsgCode : uint16_t {
+  MSG_NONE = 0,  ///< no message
   MSG_W_SYMBOL_TRUNCATED = msg_code(0x00, 0x06),
   MSG_W_STRING_LENGTH_EXCEEDS_MAXIMUM_LIMIT = msg_code(0x00, 0x07),
   MSG_W_TRAILING_OPERAND_S = msg_code(0x00, 0x08),

@@ -166,7 +166,7 @@ void directive_real_pass2(Assembler& as) {
     RealFlags flags;
     RealTarget bits;
     real_to_target(flags, v.real, bits, format);
-    static constexpr uint16_t by_flag[] = {MSG_FP_INVALID_OPERATION, MSG_FP_DIVIDE_BY_ZERO, MSG_FP_OVERFLOW,
+    static constexpr MsgCode by_flag[] = {MSG_FP_INVALID_OPERATION, MSG_FP_DIVIDE_BY_ZERO, MSG_FP_OVERFLOW,
                                            MSG_FP_UNDERFLOW};
     for (int bit = 3; bit >= 0; --bit) {
       if (flags.bits & (1u << bit)) {

@@ -20,7 +20,7 @@ std::array<char, SECTION_NAME_LENGTH> padded_name(std::string_view name) {
   return out;
 }
 
-Section* create_section(Assembler& as, uint8_t kind, std::string_view name) {
+Section* create_section(Assembler& as, SectionKind kind, std::string_view name) {
   SectionState& st = as.sections;
   Section& s = st.sections.emplace_back();
   s.kind = kind;
@@ -68,7 +68,7 @@ uint32_t section_start(const Assembler& as, const Section& s) {
   return as.options.absolute_mode ? s.origin : s.s_paddr;
 }
 
-void select_section(Assembler& as, uint8_t kind, std::string_view name) {
+void select_section(Assembler& as, SectionKind kind, std::string_view name) {
   SectionState& st = as.sections;
   if (kind == SECTION_TEXT || (kind == SECTION_NAMED && name == ".text")) {
     // .text is always the first section; only the first call of pass 1 makes it.

@@ -42,7 +42,7 @@ struct Section {
   uint8_t s_page = 0;
 
   uint32_t symbol_index = 0;  ///< the section's own entry in the object symbol table
-  uint8_t kind = SECTION_TEXT;
+  SectionKind kind = SECTION_TEXT;
   uint16_t number = 0;        ///< 1, 2, 3 ... in creation order
   uint32_t origin = 0;        ///< set by an origin operand, or by .setsect in absolute mode
   uint16_t field_word = 0;    ///< .field bits not yet emitted
@@ -76,7 +76,7 @@ uint32_t section_start(const Assembler& as, const Section& s);
 /// Makes the named section current, creating it if needed; kinds as
 /// SectionKind. A section found with another kind keeps it and is
 /// reported ("CONFLICTS WITH PREVIOUS SECTION DEFINITION").
-void select_section(Assembler& as, uint8_t kind, std::string_view name);
+void select_section(Assembler& as, SectionKind kind, std::string_view name);
 /// Makes an existing section current.
 void restore_section(Assembler& as, Section* target);
 /// Stores the location counter and the entry counts into the current section.

@@ -81,7 +81,7 @@ void begin_section_block(Assembler& as) {
 }
 
 // .text [origin] and .data [origin]
-void standard_section(Assembler& as, uint8_t kind, const char* name) {
+void standard_section(Assembler& as, SectionKind kind, const char* name) {
   close_local_block(as);
   select_section(as, kind, name);
   skip_blanks(as);

@@ -115,7 +115,7 @@ void scan_dot_name(Assembler& as) {
 struct NumberBase {
   int radix;
   size_t max_digits;  ///< significant digits kept before the value is cut to 16 bits
-  uint16_t invalid_message;
+  MsgCode invalid_message;
 };
 
 // Converts `digits` (upper case) in the given base; reports bad digits.
@@ -231,7 +231,7 @@ void scan_char_constant(Assembler& as) {
   s.token_value = value;
 }
 
-void set_op(ScanState& s, uint32_t kind, uint16_t op) {
+void set_op(ScanState& s, TokenKind kind, OpCode op) {
   s.token_kind = kind;
   s.token_op = op;
 }

@@ -76,8 +76,8 @@ struct ScanState {
   bool subst_suppressed = true;
   std::vector<ScanFrame> subst_stack;  ///< texts interrupted by substitutions
 
-  uint32_t token_kind = TOK_NONE;
-  uint16_t token_op = OP_NONE;
+  TokenKind token_kind = TOK_NONE;
+  OpCode token_op = OP_NONE;
   std::string token_text;    ///< identifier or local label, at most 32 characters
   uint32_t token_value = 0;  ///< number or character constant
   std::string token_string;  ///< bytes between the quotes of a string

@@ -33,7 +33,7 @@ struct LineScan {
       next_token(as);
       const ScanState& s = as.scan;
       if (s.token_kind == TOK_END) break;
-      Tok t{s.token_kind, s.token_kind == TOK_NUMBER ? s.token_value : s.token_op, {}};
+      Tok t{s.token_kind, s.token_kind == TOK_NUMBER ? s.token_value : uint32_t{s.token_op}, {}};
       if (s.token_kind & (TOK_IDENT | TOK_LOCAL | TOK_DOLLAR)) t.text = s.token_text;
       if (s.token_kind == TOK_STRING) t.text = s.token_string;
       if (s.token_kind == TOK_REAL) t.text = s.token_real_text;

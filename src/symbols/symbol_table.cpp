@@ -57,7 +57,7 @@ Operation* find_operation(const SymbolState& st, std::string_view name) {
 
 void insert_operation(SymbolState& st, Operation* record) { st.operation_table.link(record); }
 
-Operation* new_operation(SymbolState& st, std::string_view name, uint8_t kind) {
+Operation* new_operation(SymbolState& st, std::string_view name, EntryKind kind) {
   Operation& op = st.operation_store.emplace_back();
   op.name = std::string(name);
   fold_upper(op.name);
@@ -71,7 +71,7 @@ void add_directive(SymbolState& st, std::string_view name, DirectiveNumber numbe
   insert_operation(st, op);
 }
 
-void add_instruction(SymbolState& st, std::string_view name, uint16_t iclass, uint16_t opcode) {
+void add_instruction(SymbolState& st, std::string_view name, InstrClass iclass, uint16_t opcode) {
   Operation* op = new_operation(st, name, ENTRY_INSTRUCTION);
   op->iclass = iclass;
   op->opcode = opcode;

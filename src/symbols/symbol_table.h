@@ -10,6 +10,7 @@
 #include "driver/directive_numbers.h"
 #include "expr/real.h"
 #include "symbols/hash_table.h"
+#include "target/instruction_table.h"
 
 struct Assembler;
 struct Section;
@@ -64,6 +65,7 @@ struct Symbol {
 };
 
 enum EntryKind : uint8_t {
+  ENTRY_NONE = 0,
   ENTRY_INSTRUCTION = 1,
   ENTRY_DIRECTIVE = 2,
   ENTRY_MACRO = 4,
@@ -73,8 +75,8 @@ enum EntryKind : uint8_t {
 
 struct Operation {
   Operation* next = nullptr;
-  uint8_t entry_kind = 0;
-  uint16_t iclass = 0;  ///< instruction format class
+  EntryKind entry_kind = ENTRY_NONE;
+  InstrClass iclass = CLASS_DOUBLE_OPERAND;  ///< instruction format class
   uint16_t opcode = 0;
   DirectiveNumber directive{};  ///< directive number
   int builtin = 0;            ///< built-in function number
@@ -107,10 +109,10 @@ bool insert_symbol(Assembler& as, Symbol* symbol);
 /// Finds an operation by name, whatever its case.
 Operation* find_operation(const SymbolState& st, std::string_view name);
 void insert_operation(SymbolState& st, Operation* record);
-Operation* new_operation(SymbolState& st, std::string_view name, uint8_t kind);
+Operation* new_operation(SymbolState& st, std::string_view name, EntryKind kind);
 
 void add_directive(SymbolState& st, std::string_view name, DirectiveNumber number);
-void add_instruction(SymbolState& st, std::string_view name, uint16_t iclass, uint16_t opcode);
+void add_instruction(SymbolState& st, std::string_view name, InstrClass iclass, uint16_t opcode);
 void add_builtin(SymbolState& st, std::string_view name, int handler, uint8_t style);
 void add_register(Assembler& as, std::string_view name, uint32_t number, uint32_t reg_class);
 

@@ -87,7 +87,7 @@ TEST(SymbolTable, InsertRefusesDuplicates) {
 TEST(OperationTable, CaseBlindAndNewestFirst) {
   SymbolState st;
   add_directive(st, ".END", DIR_END);
-  add_instruction(st, "MOV", 2, 0x4000);
+  add_instruction(st, "MOV", CLASS_JUMP, 0x4000);
   EXPECT_EQ(DIR_END, find_operation(st, ".end")->directive);
   EXPECT_EQ(ENTRY_INSTRUCTION, find_operation(st, "mov")->entry_kind);
   // A macro of the same name is found before the instruction, and goes away

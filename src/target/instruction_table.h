@@ -32,7 +32,7 @@ constexpr uint16_t BYTE_FORM_BIT = 0x0040;
 
 struct InstructionRow {
   const char* mnemonic;
-  uint16_t iclass;
+  InstrClass iclass;
   uint16_t opcode;
   bool word_byte;  ///< also entered with ".W" (same opcode) and ".B" (opcode | 0x0040)
 };

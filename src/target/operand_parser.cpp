@@ -14,7 +14,7 @@ void evaluate(Assembler& as, ExprValue& v) {
   eval_expression(as, v, true, REAL_MODE_INTEGER);
 }
 
-uint16_t fail(Assembler& as, Operand& op, uint16_t code) {
+uint16_t fail(Assembler& as, Operand& op, MsgCode code) {
   report_message(as, code);
   op.mode = MODE_INVALID;
   return op.mode;

@@ -33,7 +33,7 @@ Parsed parse(AsmFixture& f, const std::string& text, bool pass_one, const char* 
   reset_scanner(as);
   next_token(as);
   uint16_t mode = parse_operand(as, 1);
-  Parsed p{mode, as.target.operand[1].value.value, as.diag.pending ? as.diag.pending_code : uint16_t{0},
+  Parsed p{mode, as.target.operand[1].value.value, as.diag.pending ? as.diag.pending_code : MSG_NONE,
            as.scan.token_kind};
   as.diag.pending = false;
   as.pass.pass_one = false;
