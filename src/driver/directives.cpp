@@ -5,6 +5,7 @@
 #include "driver/assembler.h"
 #include "driver/statement.h"
 #include "listing/diagnostics.h"
+#include "listing/listing_directives.h"
 #include "output/tester.h"
 #include "sections/data_directives.h"
 #include "sections/section_directives.h"
@@ -64,6 +65,21 @@ constexpr DirectiveRow rows[] = {
     {DIR_COPY, {directive_copy, directive_copy, COPY_LISTED}},
     {DIR_INCLUDE, {directive_copy, directive_copy, COPY_UNLISTED}},
     {DIR_OPTION, {directive_option, directive_option}},
+    {DIR_MLIST, {directive_listing_flag, directive_nothing, SWITCH_MLIST}},
+    {DIR_MNOLIST, {directive_listing_flag, directive_nothing, SWITCH_MNOLIST}},
+    {DIR_FCLIST, {directive_listing_flag, directive_nothing, SWITCH_FCLIST}},
+    {DIR_FCNOLIST, {directive_listing_flag, directive_nothing, SWITCH_FCNOLIST}},
+    {DIR_SSLIST, {directive_listing_flag, directive_nothing, SWITCH_SSLIST}},
+    {DIR_SSNOLIST, {directive_listing_flag, directive_nothing, SWITCH_SSNOLIST}},
+    {DIR_DRLIST, {directive_listing_flag, directive_nothing, SWITCH_DRLIST}},
+    {DIR_DRNOLIST, {directive_listing_flag, directive_nothing, SWITCH_DRNOLIST}},
+    {DIR_LIST, {directive_list, directive_nothing}},
+    {DIR_NOLIST, {directive_nolist, directive_nothing}},
+    {DIR_PAGE, {directive_page, directive_nothing}},
+    {DIR_TITLE, {directive_title, directive_nothing}},
+    {DIR_LENGTH, {directive_length, directive_nothing}},
+    {DIR_WIDTH, {directive_width, directive_nothing}},
+    {DIR_TAB, {directive_tab, directive_nothing}},
     {DIR_END, {directive_end_pass2, directive_end_pass1}},
     {DIR_EMSG, {directive_emsg, directive_nothing, USER_ERROR}},
     {DIR_WMSG, {directive_emsg, directive_nothing, USER_WARNING}},
@@ -88,8 +104,6 @@ constexpr std::array<DirectiveEntry, DIRECTIVE_COUNT> table = build_table();
 // Named, recognised, and without handlers until their subsystems are built.
 constexpr DirectiveNumber unbuilt[] = {
     DIR_STRUCT, DIR_ENDSTRUCT, DIR_TAG,
-    DIR_MLIST, DIR_MNOLIST, DIR_FCLIST, DIR_FCNOLIST, DIR_SSLIST, DIR_SSNOLIST, DIR_DRLIST, DIR_DRNOLIST,
-    DIR_LIST, DIR_NOLIST, DIR_PAGE, DIR_TITLE, DIR_LENGTH, DIR_WIDTH, DIR_TAB,
     DIR_LINE, DIR_FILE, DIR_ASG, DIR_EVAL, DIR_SYM, DIR_STAG, DIR_UTAG, DIR_ETAG, DIR_MEMBER, DIR_EOS,
     DIR_FUNC, DIR_ENDFUNC, DIR_BLOCK, DIR_ENDBLOCK,
     DIR_IF, DIR_ELSE, DIR_ELSEIF, DIR_ENDIF, DIR_LOOP, DIR_ENDLOOP, DIR_BREAK,

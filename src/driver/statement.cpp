@@ -5,6 +5,7 @@
 #include "driver/assembler.h"
 #include "driver/directives.h"
 #include "listing/format.h"
+#include "listing/listing_directives.h"
 #include "sections/emit.h"
 #include "symbols/labels.h"
 #include "target/cycles.h"
@@ -190,9 +191,5 @@ void directive_end_pass1(Assembler& as) {
 void directive_end_pass2(Assembler& as) {
   flush_field(as);
   as.pass.end_seen = true;
-  next_token(as);
-  if (as.scan.token_kind != TOK_END) {
-    report_message(as, MSG_W_TRAILING_OPERAND_S);
-    as.stmt.listing_due = true;
-  }
+  check_trailing_listed(as);
 }

@@ -6,6 +6,7 @@
 
 #include "asm_fixture.h"
 #include "driver/directives.h"
+#include "listing/listing_directives.h"
 #include "sections/data_directives.h"
 #include "symbols/symbol_directives.h"
 
@@ -71,7 +72,9 @@ TEST(DirectiveTable, VariantsOfSharedHandlers) {
       {".GLOBAL", GLOBAL_EITHER},   {".GLOBL", GLOBAL_EITHER},    {".REF", GLOBAL_REF},
       {".DEF", GLOBAL_DEF},         {".GLOBREG", GLOBAL_REGISTER}, {".COPY", COPY_LISTED},
       {".INCLUDE", COPY_UNLISTED},  {".EMSG", USER_ERROR},        {".WMSG", USER_WARNING},
-      {".MMSG", USER_MESSAGE},
+      {".MMSG", USER_MESSAGE},      {".MLIST", SWITCH_MLIST},     {".MNOLIST", SWITCH_MNOLIST},
+      {".FCLIST", SWITCH_FCLIST},   {".FCNOLIST", SWITCH_FCNOLIST}, {".SSLIST", SWITCH_SSLIST},
+      {".SSNOLIST", SWITCH_SSNOLIST}, {".DRLIST", SWITCH_DRLIST}, {".DRNOLIST", SWITCH_DRNOLIST},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

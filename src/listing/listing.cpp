@@ -152,8 +152,19 @@ void print_listing_line(Assembler& as, bool with_source, ListingForm form, const
   }
   if (!with_source) {
     line += "\n";
-  } else {
-    line += expand_tabs(as, as.listing.text_width, as.source.line_buffer);
+    listing_write(as, line);
+    return;
   }
+  // A substituted line is shown as read with its substituted form on a "#"
+  // line below, or, in an expansion, as substituted.
+  bool substituted = as.stmt.line_substituted;
+  bool both_forms = substituted && (as.listing.subst_listing || as.listing.list_all);
+  bool show_expanded = substituted && expansion && !both_forms;
+  line += expand_tabs(as, as.listing.text_width, show_expanded ? as.stmt.expanded_line : as.source.line_buffer);
   listing_write(as, line);
+  if (both_forms) {
+    listing_check_page(as);
+    listing_write(as, strprintf("#%c                                ", as.source.input.top().file_letter));
+    listing_write(as, expand_tabs(as, as.listing.text_width, as.stmt.expanded_line));
+  }
 }

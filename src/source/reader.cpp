@@ -61,6 +61,7 @@ void fetch_line(Assembler& as) {
     as.stmt.listing_due = true;
     as.stmt.listing_form = FORM_PLAIN;
   }
+  as.stmt.line_substituted = false;
   if (as.macro.macro_depth == -1) ++input.top().line;
 }
 
