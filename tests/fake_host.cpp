@@ -51,7 +51,7 @@ class StringBackedFile : public HostFile {
 class FakeFile : public StringBackedFile {
  public:
   FakeFile(FakeHost& host, std::string name) : host_(host), name_(std::move(name)) {}
-  bool close() override { return true; }
+  bool close() override { return host_.close_fails.count(name_) == 0; }
 
  private:
   std::string& contents() override { return host_.files[name_]; }

@@ -22,6 +22,9 @@ class FakeHost : public Host {
   int unique_counter = 0;
   /// Writes to the named file fail after this many bytes (disk full).
   std::map<std::string, size_t> write_limit;
+  /// Closing the named file reports lost data (a full disk seen only when
+  /// the last buffer is flushed); what was written stays.
+  std::set<std::string> close_fails;
 
   std::optional<std::string> read_file(const std::string& name) override;
   std::unique_ptr<HostFile> create_file(const std::string& name) override;

@@ -10,6 +10,7 @@
 #include "coff/object_writer.h"
 #include "driver/passes.h"
 #include "listing/format.h"
+#include "output/rom_image.h"
 #include "target/instruction_table.h"
 
 namespace {
@@ -75,7 +76,19 @@ int assemble(Assembler& as, const std::vector<std::string>& raw_args) {
   open_run_files(as);
   if (std::optional<std::string> a_dir = as.host.get_env("A_DIR")) add_a_dir_entries(as, *a_dir);
 
-  if (run_passes(as) && !as.options.absolute_mode) write_object_file(as);
+  // write_object_file ends the run when it fails, so past it the file is this run's.
+  bool object_written = false;
+  if (run_passes(as) && !as.options.absolute_mode) {
+    write_object_file(as);
+    object_written = true;
+  }
+  // Spill files are nameless scratch files that go with their sections:
+  // nothing is left to remove before the image is made.
+  if (as.options.rom_image && !as.pass.run_failed) {
+    as.say("\n");
+    const Options& o = as.options;
+    if (write_rom_image(as.host, o.object_name, object_written, o.rom_name, o.quiet) != 0) as.pass.run_failed = true;
+  }
   if (as.pass.run_failed) {
     as.say(strprintf("\n\n Assembler run failed for %s !", as.options.source_name.c_str()));
     return 1;
