@@ -9,10 +9,11 @@ all:
 	cmake --build build -j $(JOBS)
 
 demo: all
-	cd examples && ../build/tavasm demo.asm demo.obj demo.lst --f; status=$$?; \
-	  echo; echo "--- exit status $$status; listing examples/demo.lst:"; cat demo.lst; \
-	  echo "--- error file examples/demo.err:"; cat demo.err 2>/dev/null || true; \
-	  rm -f demo.obj
+	cd examples && ../build/tavasm demo.asm demo.obj demo.lst demo.txt -x --f; status=$$?; \
+	  echo; echo "--- exit status $$status; written beside the source: demo.obj, demo.lst, demo.txt, demo.err"; \
+	  echo "--- listing examples/demo.lst (ends with the cross-reference):"; cat demo.lst; \
+	  echo "--- ROM image examples/demo.txt:"; cat demo.txt; echo; \
+	  echo "--- error file examples/demo.err:"; cat demo.err 2>/dev/null || true
 
 test:
 	cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DTAVASM_SANITIZE=ON -DTAVASM_TESTS=ON

@@ -2,7 +2,7 @@
 * a copy file and user messages. Assemble it with "make demo".
         .global START, TABLE
         .copy   "demo_defs.inc"
-        .text
+        .text   0F000h              ; code at its ROM address
 START:  MOV     #STACK_TOP,SP       ; immediate: instruction word + extension
         MOV     #0,R4               ; 0 comes from the constant generator
         MOV     #TABLE,R5
@@ -13,7 +13,7 @@ LOOP    ADD.B   @R5+,R4             ; byte form, auto-increment
         CALL    #DONE
         JMP     $
 DONE    RET
-        .data
+        .data   0200h               ; initialized data in RAM
 TABLE   .byte   1, 2, 3, 4, "AB"
         .even
 RESULT  .word   0
