@@ -13,6 +13,7 @@ constexpr int DIRECTIVE_COUNT = 92;
 /// the enumerator: .WORD and .INT are DIR_WORD, .SET and .EQU DIR_SET,
 /// .GLOBL and .GLOBAL DIR_GLOBAL, and each "$" spelling its "." twin.
 enum DirectiveNumber : uint8_t {
+  DIR_NONE = 0,  ///< not a directive
   DIR_ALIGN = 3, DIR_EVEN = 4, DIR_SPACE = 5, DIR_BYTE = 7, DIR_WORD = 8, DIR_LONG = 9, DIR_FIELD = 10,
   DIR_FLOAT = 11, DIR_DOUBLE = 13, DIR_STRING = 14,
   DIR_TEXT = 15, DIR_DATA = 16, DIR_SECT = 17, DIR_BSS = 18, DIR_ASECT = 19,

@@ -2,6 +2,7 @@
 // owns it; this file only ties names, numbers and variants to them.
 #include "driver/directives.h"
 
+#include "cond/blocks.h"
 #include "driver/assembler.h"
 #include "driver/statement.h"
 #include "listing/diagnostics.h"
@@ -81,6 +82,13 @@ constexpr DirectiveRow rows[] = {
     {DIR_WIDTH, {directive_width, directive_nothing}},
     {DIR_TAB, {directive_tab, directive_nothing}},
     {DIR_END, {directive_end_pass2, directive_end_pass1}},
+    {DIR_IF, {directive_if, directive_if}},
+    {DIR_ELSEIF, {directive_else, directive_else, ELSE_IF}},
+    {DIR_ELSE, {directive_else, directive_else, ELSE_PLAIN}},
+    {DIR_ENDIF, {directive_endif, directive_endif}},
+    {DIR_LOOP, {directive_loop, directive_loop}},
+    {DIR_BREAK, {directive_break, directive_break}},
+    {DIR_ENDLOOP, {directive_endloop, directive_endloop}},
     {DIR_EMSG, {directive_emsg, directive_nothing, USER_ERROR}},
     {DIR_WMSG, {directive_emsg, directive_nothing, USER_WARNING}},
     {DIR_MMSG, {directive_emsg, directive_nothing, USER_MESSAGE}},
@@ -106,7 +114,6 @@ constexpr DirectiveNumber unbuilt[] = {
     DIR_STRUCT, DIR_ENDSTRUCT, DIR_TAG,
     DIR_LINE, DIR_FILE, DIR_ASG, DIR_EVAL, DIR_SYM, DIR_STAG, DIR_UTAG, DIR_ETAG, DIR_MEMBER, DIR_EOS,
     DIR_FUNC, DIR_ENDFUNC, DIR_BLOCK, DIR_ENDBLOCK,
-    DIR_IF, DIR_ELSE, DIR_ELSEIF, DIR_ENDIF, DIR_LOOP, DIR_ENDLOOP, DIR_BREAK,
     DIR_MACRO, DIR_MLIB, DIR_ENDM, DIR_VAR, DIR_MEXIT,
 };
 

@@ -26,7 +26,7 @@ void begin_pass(Assembler& as, bool pass_one) {
 
 void finish_pass2(Assembler& as) {
   save_section_state(as);
-  if (as.cond.cond_depth != -1 || as.macro.macro_depth != -1) {
+  if (as.cond.block_top() != -1 || as.macro.macro_depth != -1) {
     report_message(as, MSG_W_BLOCK_OPEN_AT_END_OF_FILE);
     flush_message(as);
   }

@@ -48,10 +48,10 @@ void read_source_line(Assembler& as) {
   line.push_back('\n');
 }
 
-void fetch_line(Assembler& as) {
+void fetch_line(Assembler& as, bool leave_finished_files) {
   InputStack& input = as.source.input;
   read_source_line(as);
-  while (as.pass.end_of_source && input.top().kind == FRAME_COPY) {
+  while (as.pass.end_of_source && leave_finished_files && input.top().kind == FRAME_COPY) {
     input.pop();
     read_source_line(as);
   }

@@ -28,8 +28,10 @@ struct SourceState {
 /// end_of_source when nothing could be read.
 void read_source_line(Assembler& as);
 /// The statement loop's line fetch: closes finished copy files, prepares the
-/// scanner and listing state and counts the line.
-void fetch_line(Assembler& as);
+/// scanner and listing state and counts the line. With
+/// `leave_finished_files` false, the end of a copy file is the end: the file
+/// stays on the input stack and end_of_source is set.
+void fetch_line(Assembler& as, bool leave_finished_files = true);
 
 /// Starts the pass over the main source (its name is known in pass 2 only).
 void begin_source_pass(Assembler& as);
