@@ -82,7 +82,11 @@ void add_relocation(Assembler& as, const ExprValue& value, int16_t offset, uint1
 }
 
 void add_line_entry(Assembler& as, uint32_t address, uint32_t line) {
-  // The entry's line field has 16 bits; longer files keep the low bits.
+  // The line field has 16 bits and 0 in it marks a function's start, so a
+  // line outside 1 to 65535 gets no entry: cut to 16 bits it would read as
+  // another line, or as a function start (70000 would be 4464, 65536 would
+  // be 0).
+  if (line == 0 || line > MAX_LINE_NUMBER) return;
   record_line(as, address, static_cast<uint16_t>(line));
 }
 

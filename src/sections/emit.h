@@ -23,7 +23,9 @@ void emit_value(Assembler& as, const ExprValue& value);
 /// relocatable value at location counter + offset; absolute values get
 /// none. Ends the run past 6400 entries.
 void add_relocation(Assembler& as, const ExprValue& value, int16_t offset, uint16_t type);
-/// Records the statement's line-number entry (address and line).
+/// Records the statement's line-number entry (address and line). A line
+/// of 0 or above 65535 gets none: the field cannot hold it, and 0 there
+/// marks a function's start.
 void add_line_entry(Assembler& as, uint32_t address, uint32_t line);
 /// Records the entry that starts a function: its symbol index and line 0.
 /// The function's line count starts again from this entry.

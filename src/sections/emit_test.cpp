@@ -22,13 +22,19 @@ struct Emitting {
 
 // A function's first entry carries its symbol index with line 0, and the
 // function's line count (read by the symbol table at .ef) starts again there.
+// Only that entry has line 0: a statement line of 0 or beyond the 16-bit
+// field gets no entry, where cut to 16 bits it would read as another line
+// (70000 as 4464) or as a function start (65536 as 0).
 TEST(Emit, LineEntriesAndTheFunctionLineCount) {
   Emitting e;
   add_line_entry(e.as, 0x00, 3);
   add_function_line_entry(e.as, 12);
-  add_line_entry(e.as, 0x04, 70000);  // the line field keeps the low 16 bits
+  add_line_entry(e.as, 0x04, 70000);
   add_line_entry(e.as, 0x06, 9);
-  struct Expect { uint32_t addr; uint16_t lnno; } expect[] = {{0x00, 3}, {12, 0}, {0x04, 4464}, {0x06, 9}};
+  add_line_entry(e.as, 0x08, 65536);
+  add_line_entry(e.as, 0x0A, 0);
+  add_line_entry(e.as, 0x0C, 65535);
+  struct Expect { uint32_t addr; uint16_t lnno; } expect[] = {{0x00, 3}, {12, 0}, {0x06, 9}, {0x0C, 65535}};
   const std::vector<LineEntry>& lines = e.text->object.lines;
   ASSERT_EQ(std::size(expect), lines.size());
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -36,7 +42,23 @@ TEST(Emit, LineEntriesAndTheFunctionLineCount) {
     EXPECT_EQ(expect[i].addr, lines[i].addr);
     EXPECT_EQ(expect[i].lnno, lines[i].lnno);
   }
-  EXPECT_EQ(3u, e.as.sections.lines_since_function);
+  EXPECT_EQ(3u, e.as.sections.lines_since_function);  // lines refused are not counted
+}
+
+// Instructions take their line-number entries from the source line: in a
+// source longer than 65535 lines the lines past it get none.
+TEST(Emit, InstructionsBeyondTheLastLineNumberGetNoEntry) {
+  std::string source;
+  for (int i = 1; i < 65534; ++i) source += "*\n";
+  source += " nop\n nop\n nop\n nop\n";  // lines 65534 to 65537
+  AsmFixture f;
+  ASSERT_EQ(0, f.assemble(source));
+  const std::vector<LineEntry>& lines = f.section(".text")->object.lines;
+  ASSERT_EQ(2u, lines.size());
+  EXPECT_EQ(0u, lines[0].addr);
+  EXPECT_EQ(65534, lines[0].lnno);
+  EXPECT_EQ(2u, lines[1].addr);
+  EXPECT_EQ(65535, lines[1].lnno);
 }
 
 TEST(Emit, PassOneOnlyMovesTheCounter) {

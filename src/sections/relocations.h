@@ -29,6 +29,9 @@ struct LineEntry {
   uint16_t lnno = 0;
 };
 
+/// The highest line an entry can hold; line 0 is a function's start.
+constexpr uint32_t MAX_LINE_NUMBER = 65535;
+
 /// The object data of one section, kept from pass-2 emission to the end of the run.
 struct SectionData {
   RawData raw;

@@ -20,7 +20,7 @@ TEST(SectionData, LineNumberEntryLimit) {
   EXPECT_EQ(65535u, s.object.lines.size());
   EXPECT_EQ(1u, s.object.lines[65534].addr / 2 - 65533);
   try {
-    add_line_entry(as, 0, 70000);
+    add_line_entry(as, 0, 1);
     FAIL() << "expected a fatal error";
   } catch (const FatalError& e) {
     EXPECT_EQ("Section    .text contains too many line number entries, aborting\n", e.text);
