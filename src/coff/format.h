@@ -83,16 +83,24 @@ enum SymbolEntryField : uint8_t {
 enum AuxEntryField : uint8_t {
   X_SCNLEN = 0,
   X_TAGNDX = 0,
+  X_FNAME = 0,  ///< a file entry's name, FILE_NAME_LENGTH characters
   X_NRELOC = 4,
   X_FSIZE = 4,
+  X_SIZE = 4,  ///< the size of a variable, member or tag
+  X_LNNO = 4,  ///< the source line of a block's start or end (16 bits)
   X_NLINNO = 6,
   X_LNNOPTR = 8,
+  X_DIMEN = 8,  ///< four 16-bit array dimensions
   X_ENDNDX = 12,
 };
+
+constexpr size_t FILE_NAME_LENGTH = 14;  ///< unterminated when it has 14 characters
+constexpr size_t ARRAY_DIMENSIONS = 4;
 
 enum StorageClass : uint8_t {
   C_EXT = 2,
   C_STAT = 3,   ///< section symbols, and .set/.equ values under -s
+  C_EXTDEF = 5,
   C_LABEL = 6,  ///< statement labels under -s
   C_STRTAG = 10,
   C_UNTAG = 12,
@@ -116,7 +124,7 @@ enum SectionFlag : uint16_t {
 };
 
 /// A symbol's type: the basic type in the low 4 bits, then 2-bit derived types.
-enum SymbolType : uint16_t { T_NULL = 0, T_INT = 4 };
+enum SymbolType : uint16_t { T_NULL = 0, T_INT = 4, T_STRUCT = 8, T_UNION = 9, T_ENUM = 10 };
 enum DerivedType : uint16_t { DT_NON = 0, DT_FCN = 2 };
 
 /// The first derived type of a symbol type (DT_FCN for a function).

@@ -132,6 +132,13 @@ void eos_entry(Assembler& as, uint32_t count) {
 
 }  // namespace
 
+void begin_object_symbols_pass(CoffState& c) { c = CoffState{}; }
+
+void clear_symbol_entry(CoffState& c) {
+  c.entry = CoffEntry{};
+  c.aux = CoffEntry{};
+}
+
 uint32_t add_string(Assembler& as, std::string_view name) {
   std::string& strings = as.coff.strings;
   if (strings.size() + name.size() + 1 >= MAX_STRING_TABLE) {
@@ -206,6 +213,8 @@ WrittenEntry write_symbol_entry(Assembler& as, Symbol* symbol) {
   return {index, opens_function};
 }
 
+uint32_t append_symbol_entry(Assembler& as) { return append_built(as, as.coff.main_list); }
+
 void write_second_list_entry(Assembler& as, Symbol* symbol) {
   uint32_t index = append_built(as, as.coff.second_list);
   if (symbol) {
@@ -228,8 +237,7 @@ void write_section_symbols(Assembler& as) {
   CoffState& c = as.coff;
   for (Section& s : as.sections.sections) {
     s.s_size -= s.s_paddr;  // the end address becomes the length
-    c.entry = CoffEntry{};
-    c.aux = CoffEntry{};
+    clear_symbol_entry(c);
     set_entry_name(as, c.entry, section_name(s));
     put32(c.entry, N_VALUE, s.s_paddr);
     put16(c.entry, N_SCNUM, s.number);

@@ -50,6 +50,11 @@ void put32(CoffEntry& e, size_t at, uint32_t v);
 uint16_t get16(const CoffEntry& e, size_t at);
 uint32_t get32(const CoffEntry& e, size_t at);
 
+/// Pass 2 builds the table from nothing: no entries, names, links or fix-ups.
+void begin_object_symbols_pass(CoffState& c);
+/// Clears the entry being built and its auxiliary entry.
+void clear_symbol_entry(CoffState& c);
+
 /// Appends a long name and its NUL to the string table; returns its n_offset.
 uint32_t add_string(Assembler& as, std::string_view name);
 /// Puts a name into an entry: in n_name when it has at most 8 characters,
@@ -72,6 +77,9 @@ struct WrittenEntry {
 /// caller (add_function_line_entry with the entry's index, right after):
 /// the symbol table does not write into sections.
 WrittenEntry write_symbol_entry(Assembler& as, Symbol* symbol);
+/// Appends the entry being built as it stands (and its auxiliary entry) to
+/// the main list, without the class rules; returns its index.
+uint32_t append_symbol_entry(Assembler& as);
 /// Appends the entry being built (and its auxiliary entry) to the second
 /// list; the symbol, if given, gets the index the entry has in the file.
 void write_second_list_entry(Assembler& as, Symbol* symbol);

@@ -46,14 +46,16 @@ TEST(ObjectFile, HeadersAndLayout) {
     EXPECT_EQ(0u, s.lnnoptr);
   }
   EXPECT_EQ(raw, obj.symptr);
-  // One section symbol with an auxiliary entry per section, nothing else.
-  EXPECT_EQ(8u, obj.nsyms);
+  // The file entry, then one section symbol with an auxiliary entry per
+  // section, nothing else.
+  EXPECT_EQ(10u, obj.nsyms);
   EXPECT_FALSE(obj.has_string_table);
-  EXPECT_EQ(3, obj.symbols[0].sclass);
-  EXPECT_EQ(1, obj.symbols[0].numaux);
-  EXPECT_EQ(1, obj.symbols[0].scnum);
-  EXPECT_EQ("eightchr", obj.symbols[6].name);
-  EXPECT_EQ(4, obj.symbols[6].scnum);
+  EXPECT_EQ(".file", obj.symbols[0].name);
+  EXPECT_EQ(3, obj.symbols[2].sclass);
+  EXPECT_EQ(1, obj.symbols[2].numaux);
+  EXPECT_EQ(1, obj.symbols[2].scnum);
+  EXPECT_EQ("eightchr", obj.symbols[8].name);
+  EXPECT_EQ(4, obj.symbols[8].scnum);
 }
 
 TEST(ObjectFile, TimeStampAndRepeatability) {
@@ -76,7 +78,7 @@ TEST(ObjectFile, GlobalsExternalsAndLongNames) {
                    "local .word 2\n"));
   CoffFile obj = read_object(f);
   int start = obj.find_symbol("START");
-  ASSERT_GE(start, 6);  // after the three section symbols and their auxiliary entries
+  ASSERT_GE(start, 8);  // after the file entry, the three section symbols and their auxiliary entries
   EXPECT_EQ(2, obj.symbols[start].sclass);
   EXPECT_EQ(1, obj.symbols[start].scnum);
   EXPECT_EQ(0u, obj.symbols[start].value);
@@ -110,19 +112,20 @@ TEST(ObjectFile, LocalSymbolsUnderDashS) {
   AsmFixture f;
   ASSERT_EQ(0, f.assemble("first .word 1\n .data\nsecond_long_name .byte 2\nK .set 5\n", {"-s"}));
   CoffFile obj = read_object(f);
-  // Labels are entered where they are defined, before the section symbols.
-  EXPECT_EQ(0, obj.find_symbol("first"));
-  EXPECT_EQ(6, obj.symbols[0].sclass);
-  EXPECT_EQ(1, obj.symbols[0].scnum);
+  // Labels are entered where they are defined, after the file entry and
+  // before the section symbols.
+  EXPECT_EQ(2, obj.find_symbol("first"));
+  EXPECT_EQ(6, obj.symbols[2].sclass);
+  EXPECT_EQ(1, obj.symbols[2].scnum);
   int second = obj.find_symbol("second_long_name");
-  EXPECT_EQ(1, second);
+  EXPECT_EQ(3, second);
   EXPECT_EQ(2, obj.symbols[second].scnum);
   int k = obj.find_symbol("K");
-  EXPECT_EQ(2, k);
+  EXPECT_EQ(4, k);
   EXPECT_EQ(3, obj.symbols[k].sclass);
   EXPECT_EQ(-1, obj.symbols[k].scnum);
   EXPECT_EQ(4, obj.symbols[k].type);
-  EXPECT_EQ(".text", obj.symbols[3].name);
+  EXPECT_EQ(".text", obj.symbols[5].name);
 }
 
 TEST(ObjectFile, NoObjectAfterErrorsOrWithDashA) {

@@ -10,8 +10,8 @@ namespace {
 // section, to the section itself and to an external symbol with a long name.
 // Laid out by hand: headers 20 + 3 * 40 = 0x8C; .text 8 bytes at 0x8C,
 // .data 4 at 0x94; relocations at 0x98 (.text, 2) and 0xAC (.data, 1); line
-// numbers at 0xB6; 8 symbol entries at 0xC2; the string table at 0x152, 20
-// bytes, to the end at 0x166.
+// numbers at 0xB6; 10 symbol entries at 0xC2, the file entry first; the
+// string table at 0x176, 20 bytes, to the end at 0x18A.
 const char* const round_trip_source =
     " .global start, ext_symbol_name\n"
     " .text\n"
@@ -37,7 +37,7 @@ uint32_t le(const CoffEntry& e, size_t at, int width) {
 
 TEST(ObjectReader, RoundTripOfAnAssembledObject) {
   std::string bytes = assembled(round_trip_source);
-  ASSERT_EQ(0x166u, bytes.size());
+  ASSERT_EQ(0x18Au, bytes.size());
   ObjectFile f;
   std::string error;
   ASSERT_TRUE(read_object_file(bytes, f, error)) << error;
@@ -45,7 +45,7 @@ TEST(ObjectReader, RoundTripOfAnAssembledObject) {
   EXPECT_EQ(3, f.nscns);
   EXPECT_EQ(0u, f.timdat);
   EXPECT_EQ(0xC2u, f.symptr);
-  EXPECT_EQ(8u, f.nsyms);
+  EXPECT_EQ(10u, f.nsyms);
   EXPECT_EQ(0, f.opthdr);
   EXPECT_EQ(0x0120, f.flags);
 
@@ -78,16 +78,16 @@ TEST(ObjectReader, RoundTripOfAnAssembledObject) {
     EXPECT_EQ(c.data, s.data);
   }
 
-  // MOV #table: the extension word at 4, against .data's section symbol (2);
-  // .word ext_symbol_name at 6 against its symbol (7); .byte table at 3 of
+  // MOV #table: the extension word at 4, against .data's section symbol (4);
+  // .word ext_symbol_name at 6 against its symbol (9); .byte table at 3 of
   // .data against .data itself. 0x10: a word, 0x0F: a byte.
   const std::vector<ObjectRelocation>& text_relocs = f.sections[0].relocs;
   ASSERT_EQ(2u, text_relocs.size());
   EXPECT_EQ(4u, text_relocs[0].vaddr);
-  EXPECT_EQ(2, text_relocs[0].symndx);
+  EXPECT_EQ(4, text_relocs[0].symndx);
   EXPECT_EQ(0x10, text_relocs[0].type);
   EXPECT_EQ(6u, text_relocs[1].vaddr);
-  EXPECT_EQ(7, text_relocs[1].symndx);
+  EXPECT_EQ(9, text_relocs[1].symndx);
   EXPECT_EQ(0x10, text_relocs[1].type);
   ASSERT_EQ(1u, f.sections[1].relocs.size());
   EXPECT_EQ(3u, f.sections[1].relocs[0].vaddr);
@@ -101,8 +101,9 @@ TEST(ObjectReader, RoundTripOfAnAssembledObject) {
   EXPECT_EQ(2u, lines[1].addr);
   EXPECT_EQ(4, lines[1].lnno);
 
-  // Section symbols with their auxiliary entry (length, relocation and line
-  // counts), then the global definition, then the external reference.
+  // The file entry naming the source, section symbols with their auxiliary
+  // entry (length, relocation and line counts), then the global definition,
+  // then the external reference.
   struct SymbolCase {
     uint32_t index;
     const char* name;
@@ -112,13 +113,18 @@ TEST(ObjectReader, RoundTripOfAnAssembledObject) {
     uint32_t length;
     uint16_t nreloc, nlnno;
   } symbols[] = {
-      {0, ".text", 1, 3, 1, 8, 2, 2},   {2, ".data", 2, 3, 1, 4, 1, 0},          {4, ".bss", 3, 3, 1, 4, 0, 0},
-      {6, "start", 1, 2, 0, 0, 0, 0},   {7, "ext_symbol_name", 0, 2, 0, 0, 0, 0},
+      {2, ".text", 1, 3, 1, 8, 2, 2},   {4, ".data", 2, 3, 1, 4, 1, 0},          {6, ".bss", 3, 3, 1, 4, 0, 0},
+      {8, "start", 1, 2, 0, 0, 0, 0},   {9, "ext_symbol_name", 0, 2, 0, 0, 0, 0},
   };
-  ASSERT_EQ(5u, f.symbols.size());
+  ASSERT_EQ(6u, f.symbols.size());
+  EXPECT_EQ(".file", f.symbols[0].name);
+  EXPECT_EQ(-2, f.symbols[0].scnum);
+  EXPECT_EQ(103, f.symbols[0].sclass);
+  ASSERT_EQ(1u, f.symbols[0].aux.size());
+  EXPECT_EQ(std::string("t.asm\0", 6), std::string(f.symbols[0].aux[0].begin(), f.symbols[0].aux[0].begin() + 6));
   for (size_t i = 0; i < 5; ++i) {
     const SymbolCase& c = symbols[i];
-    const ObjectSymbol& s = f.symbols[i];
+    const ObjectSymbol& s = f.symbols[i + 1];
     SCOPED_TRACE(c.name);
     EXPECT_EQ(c.index, s.index);
     EXPECT_EQ(c.name, s.name);
@@ -139,9 +145,9 @@ TEST(ObjectReader, RoundTripOfAnAssembledObject) {
   const ObjectSymbol* target = object_symbol_at(f, text_relocs[1].symndx);
   ASSERT_NE(nullptr, target);
   EXPECT_EQ("ext_symbol_name", target->name);
-  EXPECT_EQ(".data", object_symbol_at(f, 2)->name);
-  EXPECT_EQ(nullptr, object_symbol_at(f, 1));  // .text's auxiliary entry
-  EXPECT_EQ(nullptr, object_symbol_at(f, 8));
+  EXPECT_EQ(".data", object_symbol_at(f, 4)->name);
+  EXPECT_EQ(nullptr, object_symbol_at(f, 3));  // .text's auxiliary entry
+  EXPECT_EQ(nullptr, object_symbol_at(f, 10));
 }
 
 // A name of exactly 8 characters has no NUL; the empty name is all zeros,
@@ -156,10 +162,10 @@ TEST(ObjectReader, EightCharacterAndEmptyNames) {
   EXPECT_EQ(std::string("\x01\x00", 2), f.sections[3].data);
   EXPECT_EQ("eightchr", f.sections[4].name);
   EXPECT_EQ(std::string("\x02\x00", 2), f.sections[4].data);
-  ASSERT_EQ(5u, f.symbols.size());
-  EXPECT_EQ("", f.symbols[3].name);
-  EXPECT_EQ(4, f.symbols[3].scnum);
-  EXPECT_EQ("eightchr", f.symbols[4].name);
+  ASSERT_EQ(6u, f.symbols.size());
+  EXPECT_EQ("", f.symbols[4].name);
+  EXPECT_EQ(4, f.symbols[4].scnum);
+  EXPECT_EQ("eightchr", f.symbols[5].name);
   EXPECT_TRUE(f.strings.empty());
 }
 
@@ -169,10 +175,10 @@ void put(std::string& b, size_t at, uint32_t v, int width) {
 
 // Each case breaks the round-trip object in one place, by hand-computed
 // offsets: section header i at 20 + 40 i, symbol i at 0xC2 + 18 i, the
-// string table at 0x152.
+// string table at 0x176.
 TEST(ObjectReader, MalformedInputIsRejected) {
   const std::string good = assembled(round_trip_source);
-  ASSERT_EQ(0x166u, good.size());
+  ASSERT_EQ(0x18Au, good.size());
   struct Case {
     const char* what;
     std::string (*make)(std::string b);
@@ -183,7 +189,7 @@ TEST(ObjectReader, MalformedInputIsRejected) {
       {"wrong magic", [](std::string b) { put(b, 0, 0x0092, 2); return b; }, "not an object file"},
       {"section headers past the end", [](std::string b) { put(b, 2, 0xFFFF, 2); return b; }, "section headers"},
       {"optional header past the end", [](std::string b) { put(b, 16, 0xFFFF, 2); return b; }, "section headers"},
-      {"raw-data pointer past the end", [](std::string b) { put(b, 40, 0x166, 4); return b; }, "raw data"},
+      {"raw-data pointer past the end", [](std::string b) { put(b, 40, 0x18A, 4); return b; }, "raw data"},
       {"raw-data size past the end", [](std::string b) { put(b, 36, 0xFFFFFFFF, 4); return b; }, "raw data"},
       {"relocation count too large", [](std::string b) { put(b, 52, 0xFFFF, 2); return b; }, "relocation entries"},
       {"relocation pointer past the end", [](std::string b) { put(b, 44, 0xFFFFFFF0, 4); return b; },
@@ -193,7 +199,7 @@ TEST(ObjectReader, MalformedInputIsRejected) {
       {"sections sharing their bytes",
        [](std::string b) {
          for (size_t h : {20u, 60u, 100u}) {
-           put(b, h + 16, 0x166 - 0x8C, 4);  // each fits alone, all three do not
+           put(b, h + 16, 0x18A - 0x8C, 4);  // each fits alone, all three do not
            put(b, h + 20, 0x8C, 4);
          }
          return b;
@@ -202,22 +208,22 @@ TEST(ObjectReader, MalformedInputIsRejected) {
       {"symbol count huge", [](std::string b) { put(b, 12, 0xFFFFFFFF, 4); return b; }, "symbol-table entries"},
       {"symbol table pointer past the end", [](std::string b) { put(b, 8, 0xFFFFFFFF, 4); return b; },
        "symbol-table entries"},
-      {"auxiliary entries past the table", [](std::string b) { put(b, 0xC2 + 7 * 18 + 17, 1, 1); return b; },
+      {"auxiliary entries past the table", [](std::string b) { put(b, 0xC2 + 9 * 18 + 17, 1, 1); return b; },
        "auxiliary entries"},
-      {"string table length past the end", [](std::string b) { put(b, 0x152, 1000, 4); return b; },
+      {"string table length past the end", [](std::string b) { put(b, 0x176, 1000, 4); return b; },
        "string table of 1000 bytes"},
-      {"string table length below its word", [](std::string b) { put(b, 0x152, 2, 4); return b; },
+      {"string table length below its word", [](std::string b) { put(b, 0x176, 2, 4); return b; },
        "less than its own 4 bytes"},
-      {"string table length cut", [](std::string b) { return b.substr(0, 0x154); }, "length truncated"},
-      {"string table offset past the end", [](std::string b) { put(b, 0xC2 + 7 * 18 + 4, 20, 4); return b; },
+      {"string table length cut", [](std::string b) { return b.substr(0, 0x178); }, "length truncated"},
+      {"string table offset past the end", [](std::string b) { put(b, 0xC2 + 9 * 18 + 4, 20, 4); return b; },
        "outside the string table"},
-      {"string table offset in the length word", [](std::string b) { put(b, 0xC2 + 7 * 18 + 4, 2, 4); return b; },
+      {"string table offset in the length word", [](std::string b) { put(b, 0xC2 + 9 * 18 + 4, 2, 4); return b; },
        "outside the string table"},
-      {"long name without its NUL", [](std::string b) { put(b, 0x165, 'x', 1); return b; }, "has no end"},
+      {"long name without its NUL", [](std::string b) { put(b, 0x189, 'x', 1); return b; }, "has no end"},
       {"long names sharing their bytes",
        [](std::string b) {
-         put(b, 0xC2 + 6 * 18, 0, 4);  // "start" becomes a second use of "ext_symbol_name"
-         put(b, 0xC2 + 6 * 18 + 4, 4, 4);
+         put(b, 0xC2 + 8 * 18, 0, 4);  // "start" becomes a second use of "ext_symbol_name"
+         put(b, 0xC2 + 8 * 18 + 4, 4, 4);
          return b;
        },
        "long names together exceed"},

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "coff/debug_directives.h"
 #include "coff/object_symbols.h"
 #include "cond/blocks.h"
 #include "driver/host.h"
@@ -72,6 +73,7 @@ struct Assembler {
   ListingState listing;
   Diagnostics diag;
   CoffState coff;
+  DebugState debug;
   RunFiles files;
 
   /// Console output, suppressed by -q.

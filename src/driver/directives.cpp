@@ -2,6 +2,7 @@
 // owns it; this file only ties names, numbers and variants to them.
 #include "driver/directives.h"
 
+#include "coff/debug_directives.h"
 #include "cond/blocks.h"
 #include "driver/assembler.h"
 #include "driver/statement.h"
@@ -82,6 +83,18 @@ constexpr DirectiveRow rows[] = {
     {DIR_WIDTH, {directive_width, directive_nothing}},
     {DIR_TAB, {directive_tab, directive_nothing}},
     {DIR_END, {directive_end_pass2, directive_end_pass1}},
+    {DIR_LINE, {directive_line, directive_nothing}},
+    {DIR_FILE, {directive_file_pass2, directive_file_pass1}},
+    {DIR_SYM, {directive_sym, directive_nothing, DEBUG_SYM}},
+    {DIR_STAG, {directive_tag, directive_tag, DEBUG_STAG}},
+    {DIR_UTAG, {directive_tag, directive_tag, DEBUG_UTAG}},
+    {DIR_ETAG, {directive_tag, directive_tag, DEBUG_ETAG}},
+    {DIR_MEMBER, {directive_sym, directive_nothing, DEBUG_MEMBER}},
+    {DIR_EOS, {directive_eos, directive_eos}},
+    {DIR_FUNC, {directive_debug_block, directive_nothing, DEBUG_FUNC}},
+    {DIR_ENDFUNC, {directive_debug_block, directive_nothing, DEBUG_ENDFUNC}},
+    {DIR_BLOCK, {directive_debug_block, directive_nothing, DEBUG_BLOCK}},
+    {DIR_ENDBLOCK, {directive_debug_block, directive_nothing, DEBUG_ENDBLOCK}},
     {DIR_IF, {directive_if, directive_if}},
     {DIR_ELSEIF, {directive_else, directive_else, ELSE_IF}},
     {DIR_ELSE, {directive_else, directive_else, ELSE_PLAIN}},
@@ -111,9 +124,7 @@ constexpr std::array<DirectiveEntry, DIRECTIVE_COUNT> table = build_table();
 
 // Named, recognised, and without handlers until their subsystems are built.
 constexpr DirectiveNumber unbuilt[] = {
-    DIR_STRUCT, DIR_ENDSTRUCT, DIR_TAG,
-    DIR_LINE, DIR_FILE, DIR_ASG, DIR_EVAL, DIR_SYM, DIR_STAG, DIR_UTAG, DIR_ETAG, DIR_MEMBER, DIR_EOS,
-    DIR_FUNC, DIR_ENDFUNC, DIR_BLOCK, DIR_ENDBLOCK,
+    DIR_STRUCT, DIR_ENDSTRUCT, DIR_TAG, DIR_ASG, DIR_EVAL,
     DIR_MACRO, DIR_MLIB, DIR_ENDM, DIR_VAR, DIR_MEXIT,
 };
 

@@ -21,6 +21,7 @@ void begin_pass(Assembler& as, bool pass_one) {
   begin_symbols_pass(as);
   begin_sections_pass(as);
   begin_macro_pass(as);
+  begin_debug_pass(as);
   begin_target_pass(as.target, pass_one);
 }
 

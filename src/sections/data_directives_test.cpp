@@ -110,12 +110,13 @@ TEST(DataDirectives, RelocatableItems) {
   ASSERT_EQ(0, run.f.status) << run.f.console();
   const auto& relocs = run.obj.sections[1].relocs;
   ASSERT_EQ(4u, relocs.size());
-  // D in its own section: 0xFFFF; T: the .text section symbol (index 0).
+  // D in its own section: 0xFFFF; T: the .text section symbol (index 2,
+  // after the file entry).
   EXPECT_EQ(0u, relocs[0].vaddr);
   EXPECT_EQ(0xFFFF, relocs[0].symndx);
   EXPECT_EQ(0x10, relocs[0].type);
   EXPECT_EQ(2u, relocs[1].vaddr);
-  EXPECT_EQ(0u, relocs[1].symndx);
+  EXPECT_EQ(2u, relocs[1].symndx);
   EXPECT_EQ(4u, relocs[2].vaddr);
   EXPECT_EQ(run.obj.find_symbol("ext"), relocs[2].symndx);
   EXPECT_EQ(6u, relocs[3].vaddr);
