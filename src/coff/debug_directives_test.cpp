@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "asm_fixture.h"
 #include "coff_reader.h"
 
@@ -419,6 +421,38 @@ TEST(DebugDirectives, ManyForwardTags) {
     EXPECT_EQ("t" + std::to_string(i), obj.symbols[2 + 2 * n + 4 * i].name);
     EXPECT_EQ(2 + 2 * n + 4 * i, le(obj.symbols[3 + 2 * i].raw, 0, 4));
   }
+}
+
+// Debugging directives in any order and with any operands: unbalanced
+// blocks, classes that select another class rule (.sym of class 100 to
+// 103, of a tag class), forward and missing tags. Each run ends with a
+// status, and an object file written is one the reader accepts.
+TEST(DebugDirectives, RandomDirectiveSequencesEndCleanly) {
+  const char* const fragments[] = {
+      " .sym ", " .member ", " .stag ", " .utag ", " .etag ", " .eos", " .func ", " .endfunc ", " .block ",
+      " .endblock ", " .file ", " .line ", " nop", " .data", " .text", "\n", "\n", "\n", ",", ",", ",", "t",
+      "u", "v", "f", ".bb", ".eb", ".bf", ".ef", ".eos", "long_name_here", "0", "1", "2", "3", "8", "10", "12",
+      "13", "15", "36", "100", "101", "102", "103", "65535", "65536", "-1", "\"a/b.c\"", "\"\"", "t+1", "x",
+  };
+  std::mt19937 rng(93);
+  std::uniform_int_distribution<size_t> pick(0, std::size(fragments) - 1);
+  std::uniform_int_distribution<int> length(1, 300);
+  int written = 0;
+  for (int i = 0; i < 300; ++i) {
+    std::string source;
+    for (int n = length(rng); n > 0; --n) source += fragments[pick(rng)];
+    SCOPED_TRACE(source);
+    AsmFixture f;
+    int status = f.assemble(source + "\n", {"--s"});
+    ASSERT_TRUE(status == 0 || status == 1);
+    if (status == 0) {
+      ++written;
+      CoffFile obj;
+      std::string error;
+      EXPECT_TRUE(read_coff(f.file("t.obj"), obj, error)) << error;
+    }
+  }
+  EXPECT_GT(written, 0);
 }
 
 }  // namespace
