@@ -10,6 +10,7 @@
 #include "output/tester.h"
 #include "sections/data_directives.h"
 #include "sections/section_directives.h"
+#include "sections/structures.h"
 #include "source/reader.h"
 #include "symbols/local_labels.h"
 #include "symbols/symbol_directives.h"
@@ -59,6 +60,9 @@ constexpr DirectiveRow rows[] = {
     {DIR_SECT, {directive_sect, directive_sect}},
     {DIR_BSS, {directive_bss, directive_bss}},
     {DIR_LABEL, {directive_label_pass2, directive_label_pass1}},
+    {DIR_STRUCT, {directive_struct, directive_struct}},
+    {DIR_ENDSTRUCT, {directive_endstruct, directive_nothing}},
+    {DIR_TAG, {directive_tag, directive_tag}},
     {DIR_SET, {directive_set_pass2, directive_set_pass1}},
     {DIR_GLOBAL, {directive_global_pass2, directive_global_pass1, GLOBAL_EITHER}},
     {DIR_REF, {directive_global_pass2, directive_global_pass1, GLOBAL_REF}},
@@ -111,7 +115,6 @@ constexpr std::array<DirectiveEntry, DIRECTIVE_COUNT> table = build_table();
 
 // Named, recognised, and without handlers until their subsystems are built.
 constexpr DirectiveNumber unbuilt[] = {
-    DIR_STRUCT, DIR_ENDSTRUCT, DIR_TAG,
     DIR_LINE, DIR_FILE, DIR_ASG, DIR_EVAL, DIR_SYM, DIR_STAG, DIR_UTAG, DIR_ETAG, DIR_MEMBER, DIR_EOS,
     DIR_FUNC, DIR_ENDFUNC, DIR_BLOCK, DIR_ENDBLOCK,
     DIR_MACRO, DIR_MLIB, DIR_ENDM, DIR_VAR, DIR_MEXIT,
