@@ -199,7 +199,7 @@ void directive_sym(Assembler& as) {
 
 // .stag name, size   (.utag and .etag alike). The tag is defined in both
 // passes, so that a .sym before it knows in pass 2 that its index will come.
-void directive_tag(Assembler& as) {
+void directive_debug_tag(Assembler& as) {
   DebugState& d = as.debug;
   ScanState& sc = as.scan;
   if (d.in_structure) {

@@ -31,7 +31,7 @@ enum BlockVariant : uint8_t { DEBUG_FUNC = 0, DEBUG_ENDFUNC = 1, DEBUG_BLOCK = 2
 void begin_debug_pass(Assembler& as);
 
 void directive_sym(Assembler& as);          ///< .sym and .member, pass 2
-void directive_tag(Assembler& as);          ///< .stag, .utag, .etag, both passes
+void directive_debug_tag(Assembler& as);    ///< .stag, .utag, .etag, both passes
 void directive_eos(Assembler& as);          ///< both passes
 void directive_debug_block(Assembler& as);  ///< .func, .endfunc, .block, .endblock, pass 2
 void directive_file_pass1(Assembler& as);

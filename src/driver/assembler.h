@@ -16,6 +16,7 @@
 #include "listing/listing.h"
 #include "macro/temp_file.h"
 #include "sections/section.h"
+#include "sections/structures.h"
 #include "source/reader.h"
 #include "source/tokenizer.h"
 #include "symbols/local_labels.h"
@@ -67,6 +68,7 @@ struct Assembler {
   LocalLabelState local_labels;
   ExprState expr;
   SectionState sections;
+  StructState structs;
   TargetState target;
   CondState cond;
   MacroState macro;

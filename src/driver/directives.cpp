@@ -11,6 +11,7 @@
 #include "output/tester.h"
 #include "sections/data_directives.h"
 #include "sections/section_directives.h"
+#include "sections/structures.h"
 #include "source/reader.h"
 #include "symbols/local_labels.h"
 #include "symbols/symbol_directives.h"
@@ -60,6 +61,9 @@ constexpr DirectiveRow rows[] = {
     {DIR_SECT, {directive_sect, directive_sect}},
     {DIR_BSS, {directive_bss, directive_bss}},
     {DIR_LABEL, {directive_label_pass2, directive_label_pass1}},
+    {DIR_STRUCT, {directive_struct, directive_struct}},
+    {DIR_ENDSTRUCT, {directive_endstruct, directive_nothing}},
+    {DIR_TAG, {directive_tag, directive_tag}},
     {DIR_SET, {directive_set_pass2, directive_set_pass1}},
     {DIR_GLOBAL, {directive_global_pass2, directive_global_pass1, GLOBAL_EITHER}},
     {DIR_REF, {directive_global_pass2, directive_global_pass1, GLOBAL_REF}},
@@ -86,9 +90,9 @@ constexpr DirectiveRow rows[] = {
     {DIR_LINE, {directive_line, directive_nothing}},
     {DIR_FILE, {directive_file_pass2, directive_file_pass1}},
     {DIR_SYM, {directive_sym, directive_nothing, DEBUG_SYM}},
-    {DIR_STAG, {directive_tag, directive_tag, DEBUG_STAG}},
-    {DIR_UTAG, {directive_tag, directive_tag, DEBUG_UTAG}},
-    {DIR_ETAG, {directive_tag, directive_tag, DEBUG_ETAG}},
+    {DIR_STAG, {directive_debug_tag, directive_debug_tag, DEBUG_STAG}},
+    {DIR_UTAG, {directive_debug_tag, directive_debug_tag, DEBUG_UTAG}},
+    {DIR_ETAG, {directive_debug_tag, directive_debug_tag, DEBUG_ETAG}},
     {DIR_MEMBER, {directive_sym, directive_nothing, DEBUG_MEMBER}},
     {DIR_EOS, {directive_eos, directive_eos}},
     {DIR_FUNC, {directive_debug_block, directive_nothing, DEBUG_FUNC}},
@@ -124,7 +128,7 @@ constexpr std::array<DirectiveEntry, DIRECTIVE_COUNT> table = build_table();
 
 // Named, recognised, and without handlers until their subsystems are built.
 constexpr DirectiveNumber unbuilt[] = {
-    DIR_STRUCT, DIR_ENDSTRUCT, DIR_TAG, DIR_ASG, DIR_EVAL,
+    DIR_ASG, DIR_EVAL,
     DIR_MACRO, DIR_MLIB, DIR_ENDM, DIR_VAR, DIR_MEXIT,
 };
 

@@ -20,6 +20,7 @@ void begin_pass(Assembler& as, bool pass_one) {
   begin_cond_pass(as.cond);
   begin_symbols_pass(as);
   begin_sections_pass(as);
+  begin_struct_pass(as.structs);
   begin_macro_pass(as);
   begin_debug_pass(as);
   begin_target_pass(as.target, pass_one);

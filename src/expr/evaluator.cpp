@@ -367,7 +367,7 @@ bool symbol_term(Assembler& as) {
   }
   if (s->flags & F_LABEL_DIFFERENCE) state(as).label_difference = true;
   MemberSelection members;
-  if (s->members && as.scan.current_char == '.') members = select_members(as, *s);
+  if (s->members) members = select_members(as, *s);
   uint32_t base = (s->flags & F_STRUCT_TAG) ? members.tag_base : s->value;
   Symbol* last = s;
   if (s->state & (SYM_DEFINED | SYM_PREDEFINED)) {

@@ -44,13 +44,13 @@ struct Xref {
   bool is_definition = false;
 };
 
-struct Member;  // structure members, owned by the structure subsystem
+struct MemberList;  // structure members, owned by the structure subsystem
 
 struct Symbol {
   Symbol* next = nullptr;
   Section* section = nullptr;  ///< null for an absolute value
   Xref* xrefs = nullptr;       ///< newest first
-  Member* members = nullptr;
+  const MemberList* members = nullptr;  ///< a tag's layout, or the layout .tag gave the symbol
   bool negative = false;
   uint32_t value = 0;
   Real real{};  ///< the value when F_REAL is set
