@@ -16,6 +16,7 @@
 #include "macro/temp_file.h"
 #include "sections/section.h"
 #include "source/reader.h"
+#include "source/subst.h"
 #include "source/tokenizer.h"
 #include "symbols/local_labels.h"
 #include "symbols/symbol_table.h"
@@ -62,6 +63,7 @@ struct Assembler {
   StatementState stmt;
   SourceState source;
   ScanState scan;
+  SubstState subst;
   SymbolState symbols;
   LocalLabelState local_labels;
   ExprState expr;

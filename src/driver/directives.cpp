@@ -10,6 +10,7 @@
 #include "sections/data_directives.h"
 #include "sections/section_directives.h"
 #include "source/reader.h"
+#include "source/subst.h"
 #include "symbols/local_labels.h"
 #include "symbols/symbol_directives.h"
 
@@ -91,6 +92,8 @@ constexpr DirectiveRow rows[] = {
     {DIR_GLOBREG, {directive_global_pass2, directive_global_pass1, GLOBAL_REGISTER}},
     {DIR_SBLOCK, {directive_sblock_pass2, directive_nothing}},
     {DIR_TEST, {directive_test, directive_test}},
+    {DIR_ASG, {directive_asg, directive_asg}},
+    {DIR_EVAL, {directive_eval, directive_eval}},
 };
 
 constexpr std::array<DirectiveEntry, DIRECTIVE_COUNT> build_table() {
@@ -104,7 +107,7 @@ constexpr std::array<DirectiveEntry, DIRECTIVE_COUNT> table = build_table();
 // Named, recognised, and without handlers until their subsystems are built.
 constexpr DirectiveNumber unbuilt[] = {
     DIR_STRUCT, DIR_ENDSTRUCT, DIR_TAG,
-    DIR_LINE, DIR_FILE, DIR_ASG, DIR_EVAL, DIR_SYM, DIR_STAG, DIR_UTAG, DIR_ETAG, DIR_MEMBER, DIR_EOS,
+    DIR_LINE, DIR_FILE, DIR_SYM, DIR_STAG, DIR_UTAG, DIR_ETAG, DIR_MEMBER, DIR_EOS,
     DIR_FUNC, DIR_ENDFUNC, DIR_BLOCK, DIR_ENDBLOCK,
     DIR_IF, DIR_ELSE, DIR_ELSEIF, DIR_ENDIF, DIR_LOOP, DIR_ENDLOOP, DIR_BREAK,
     DIR_MACRO, DIR_MLIB, DIR_ENDM, DIR_VAR, DIR_MEXIT,
