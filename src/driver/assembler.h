@@ -18,6 +18,7 @@
 #include "sections/section.h"
 #include "sections/structures.h"
 #include "source/reader.h"
+#include "source/subst.h"
 #include "source/tokenizer.h"
 #include "symbols/local_labels.h"
 #include "symbols/symbol_table.h"
@@ -64,6 +65,7 @@ struct Assembler {
   StatementState stmt;
   SourceState source;
   ScanState scan;
+  SubstState subst;
   SymbolState symbols;
   LocalLabelState local_labels;
   ExprState expr;

@@ -13,6 +13,7 @@
 #include "sections/section_directives.h"
 #include "sections/structures.h"
 #include "source/reader.h"
+#include "source/subst.h"
 #include "symbols/local_labels.h"
 #include "symbols/symbol_directives.h"
 
@@ -116,6 +117,8 @@ constexpr DirectiveRow rows[] = {
     {DIR_GLOBREG, {directive_global_pass2, directive_global_pass1, GLOBAL_REGISTER}},
     {DIR_SBLOCK, {directive_sblock_pass2, directive_nothing}},
     {DIR_TEST, {directive_test, directive_test}},
+    {DIR_ASG, {directive_asg, directive_asg}},
+    {DIR_EVAL, {directive_eval, directive_eval}},
 };
 
 constexpr std::array<DirectiveEntry, DIRECTIVE_COUNT> build_table() {
@@ -128,7 +131,6 @@ constexpr std::array<DirectiveEntry, DIRECTIVE_COUNT> table = build_table();
 
 // Named, recognised, and without handlers until their subsystems are built.
 constexpr DirectiveNumber unbuilt[] = {
-    DIR_ASG, DIR_EVAL,
     DIR_MACRO, DIR_MLIB, DIR_ENDM, DIR_VAR, DIR_MEXIT,
 };
 

@@ -15,6 +15,7 @@ void begin_pass(Assembler& as, bool pass_one) {
   as.pass.end_seen = false;
   begin_source_pass(as);
   begin_scan_pass(as.scan);
+  begin_subst_pass(as);
   begin_listing_pass(as.listing, pass_one);
   begin_diagnostics_pass(as.diag);
   begin_cond_pass(as.cond);

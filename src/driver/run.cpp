@@ -9,6 +9,7 @@
 #include "driver/fatal.h"
 #include "coff/object_writer.h"
 #include "driver/passes.h"
+#include "expr/builtins.h"
 #include "listing/format.h"
 #include "output/rom_image.h"
 #include "target/instruction_table.h"
@@ -104,6 +105,7 @@ void build_name_tables(Assembler& as) {
   as.symbols.operation_table.clear();
   enter_directives(as.symbols);
   enter_instructions(as.symbols);
+  enter_builtins(as.symbols);
   enter_registers(as);
 }
 

@@ -4,6 +4,7 @@
 #include "driver/assembler.h"
 #include "driver/banner.h"
 #include "listing/format.h"
+#include "source/subst.h"
 
 void begin_listing_pass(ListingState& l, bool pass_one) {
   if (pass_one) return;
@@ -158,6 +159,7 @@ void print_listing_line(Assembler& as, bool with_source, ListingForm form, const
   // A substituted line is shown as read with its substituted form on a "#"
   // line below, or, in an expansion, as substituted.
   bool substituted = as.stmt.line_substituted;
+  if (substituted) finish_expanded_line(as);
   bool both_forms = substituted && (as.listing.subst_listing || as.listing.list_all);
   bool show_expanded = substituted && expansion && !both_forms;
   line += expand_tabs(as, as.listing.text_width, show_expanded ? as.stmt.expanded_line : as.source.line_buffer);

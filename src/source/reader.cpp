@@ -5,6 +5,7 @@
 #include "driver/assembler.h"
 #include "driver/directives.h"
 #include "driver/paths.h"
+#include "source/subst.h"
 
 namespace {
 
@@ -89,25 +90,32 @@ std::unique_ptr<InputStream> open_on_search_path(Assembler& as, const std::strin
   return nullptr;
 }
 
+// file name = '"' text '"' | text up to a blank or the end of the statement.
+// A plain text that names a substitution symbol is read again from the
+// symbol's string, which may hold either form.
 bool read_file_name(Assembler& as) {
   ScanState& s = as.scan;
-  skip_blanks(as);
-  if (s.current_char == '"' && s.char_class == CLASS_OTHER) {
-    next_token(as);
-    if (s.token_string.empty()) {
-      report_message(as, MSG_FILENAME_MISSING);
-      return false;
+  for (;;) {
+    skip_blanks(as);
+    if (s.current_char == '"' && s.char_class == CLASS_OTHER) {
+      next_token(as);
+      if (s.token_string.empty()) {
+        report_message(as, MSG_FILENAME_MISSING);
+        return false;
+      }
+      as.source.file_name_text = s.token_string;
+      return true;
     }
-    as.source.file_name_text = s.token_string;
-    return true;
-  }
-  std::string& name = as.source.file_name_text;
-  name.clear();
-  while (s.char_class != CLASS_BLANK && s.char_class != CLASS_END) {
-    name.push_back(static_cast<char>(s.current_char));
+    std::string& name = as.source.file_name_text;
+    name.clear();
+    int start = s.scan_pos;
+    while (s.char_class != CLASS_BLANK && s.char_class != CLASS_END) {
+      name.push_back(static_cast<char>(s.current_char));
+      next_char(as);
+    }
+    if (name.empty() || !substitute_file_name(as, name, start)) return true;
     next_char(as);
   }
-  return true;
 }
 
 // .COPY and .INCLUDE: the named file's lines are read next, then the rest

@@ -1,11 +1,14 @@
 // The tokenizer. It scans the current line one character at a time and
 // hands out one token at a time; numbers, strings and character constants
-// are converted here, real constants are only collected as text.
+// are converted here, real constants are only collected as text. An
+// identifier that names a substitution symbol is replaced by scanning the
+// symbol's string in its place (source/subst.cpp pushes and pops the texts).
 #include "source/tokenizer.h"
 
 #include <array>
 
 #include "driver/assembler.h"
+#include "source/subst.h"
 
 namespace {
 
@@ -25,29 +28,65 @@ constexpr std::array<uint8_t, 256> class_table = make_class_table();
 
 bool at_text_end(const ScanState& s) { return s.scan_pos >= s.scan_last; }
 
-// Classifies the character at the scan position. `raw` leaves ";" an
-// ordinary character (inside quotes).
-void classify(ScanState& s, bool raw) {
+// The rare cases of classify, kept out of line so the character reader
+// stays small. At the end of the text: the end of the statement, or for a
+// replacement text one blank, so a replacement never joins what follows
+// it. A ";" ends the statement: nothing after it is read, and
+// substitutions in progress end with it, so a ";" in a replacement
+// comments out the rest of the line.
+[[gnu::noinline]] void classify_end(Assembler& as) {
+  ScanState& s = as.scan;
+  s.current_char = ' ';
   if (at_text_end(s)) {
     s.scan_pos = s.scan_last;
-    s.current_char = ' ';
-    s.char_class = CLASS_END;
+    s.char_class = s.subst_depth > 0 ? CLASS_BLANK : CLASS_END;
+    return;
+  }
+  if (s.subst_depth > 0) {
+    end_substitutions(as);
+  } else {
+    s.comment_pos = s.scan_pos;
+  }
+  s.scan_pos = s.scan_last;
+  s.char_class = CLASS_END;
+}
+
+// Classifies the character at the scan position. `raw` leaves ";" an
+// ordinary character (inside quotes).
+inline void classify(Assembler& as, bool raw) {
+  ScanState& s = as.scan;
+  if (at_text_end(s)) {
+    classify_end(as);
     return;
   }
   uint8_t c = static_cast<uint8_t>((*s.scan_text)[static_cast<size_t>(s.scan_pos)]);
   if (c == ';' && !raw) {
-    s.scan_pos = s.scan_last;  // nothing after a comment start is read
-    s.current_char = ' ';
-    s.char_class = CLASS_END;
+    classify_end(as);
     return;
   }
   s.current_char = c;
   s.char_class = class_table[c];
 }
 
-void advance(ScanState& s, bool raw) {
-  if (!at_text_end(s)) ++s.scan_pos;
-  classify(s, raw);
+// Past the end of a replacement text the interrupted text goes on at the
+// character after the substituted name. The end of the statement stays.
+[[gnu::noinline]] void advance_past_end(Assembler& as, bool raw) {
+  if (as.scan.subst_depth > 0 && as.scan.char_class != CLASS_END) {
+    pop_substitution(as);
+    classify(as, raw);
+  } else {
+    classify_end(as);
+  }
+}
+
+inline void advance(Assembler& as, bool raw) {
+  ScanState& s = as.scan;
+  if (at_text_end(s)) {
+    advance_past_end(as, raw);
+    return;
+  }
+  ++s.scan_pos;
+  classify(as, raw);
 }
 
 bool is_hex_digit(uint8_t c) {
@@ -72,10 +111,13 @@ void collect_name(Assembler& as, bool dot_continues, size_t& read) {
   }
 }
 
-void scan_identifier(Assembler& as) {
+// Reads an identifier; true when it named a substitution symbol whose
+// replacement text is now being scanned in its place.
+bool scan_identifier(Assembler& as) {
   ScanState& s = as.scan;
   s.token_kind = TOK_IDENT;
   s.token_text.clear();
+  int token_start = s.scan_pos;
   size_t read = 0;
   bool dot_continues = s.operation_field_mode && !s.token_at_column1;
   collect_name(as, dot_continues, read);
@@ -98,7 +140,10 @@ void scan_identifier(Assembler& as) {
       s.token_builtin = find_operation(as.symbols, s.token_text);
       if (s.token_builtin && s.token_builtin->entry_kind == ENTRY_BUILTIN) s.token_kind = TOK_BUILTIN;
     }
+    if (s.token_kind != TOK_IDENT) return false;
   }
+  // Until the first substitution symbol of the pass exists this costs two tests.
+  return !s.subst_suppressed && !as.subst.table.empty() && substitute_identifier(as, s.token_text, token_start);
 }
 
 // An identifier that starts with ".": directive names and section names.
@@ -209,7 +254,7 @@ void scan_quoted(Assembler& as, uint8_t quote) {
     if (s.current_char == quote) {
       next_raw_char(as);
       if (s.current_char != quote || s.char_class == CLASS_END) {
-        classify(s, false);  // a ";" right after the closing quote starts the comment
+        classify(as, false);  // a ";" right after the closing quote starts the comment
         return;
       }
     }
@@ -321,19 +366,35 @@ void scan_operator(Assembler& as) {
 
 }  // namespace
 
-void reset_scanner(Assembler& as) {
+void start_scan(Assembler& as, const std::string& text) {
   ScanState& s = as.scan;
-  s.scan_text = &as.source.line_buffer;
+  s.scan_text = &text;
   s.scan_pos = -1;
-  s.scan_last = static_cast<int>(as.source.line_buffer.size()) - 1;  // the line feed
-  s.subst_stack.clear();
+  s.scan_last = static_cast<int>(text.size());
+  if (!text.empty() && text.back() == '\n') --s.scan_last;  // the line feed
+  s.subst_depth = 0;
+  s.column1_pos = 0;
+  s.comment_pos = -1;
+  s.list_col = 0;
   s.current_char = ' ';
   s.char_class = CLASS_BLANK;
+  begin_line_substitution(as);
 }
 
-void next_char(Assembler& as) { advance(as.scan, false); }
+void reset_scanner(Assembler& as) {
+  release_rewritten_line(as.subst);
+  start_scan(as, as.source.line_buffer);
+}
 
-void next_raw_char(Assembler& as) { advance(as.scan, true); }
+void rescan_line(Assembler& as) { start_scan(as, line_to_scan(as)); }
+
+int current_char_pos(const ScanState& s) {
+  return s.char_class == CLASS_END && s.comment_pos >= 0 ? s.comment_pos : s.scan_pos;
+}
+
+void next_char(Assembler& as) { advance(as, false); }
+
+void next_raw_char(Assembler& as) { advance(as, true); }
 
 void skip_blanks(Assembler& as) {
   while (as.scan.char_class == CLASS_BLANK) next_char(as);
@@ -341,18 +402,25 @@ void skip_blanks(Assembler& as) {
 
 void next_token(Assembler& as) {
   ScanState& s = as.scan;
-  s.token_at_column1 = s.scan_pos == 0;
-  if (s.char_class == CLASS_BLANK) {
-    skip_blanks(as);
-    s.token_at_column1 = false;
-  }
-  s.token_op = OP_NONE;
-  s.token_builtin = nullptr;
-  switch (s.char_class) {
-    case CLASS_END: s.token_kind = TOK_END; break;
-    case CLASS_IDENT: scan_identifier(as); break;
-    case CLASS_DIGIT: scan_number(as); break;
-    default: scan_operator(as); break;
+  for (;;) {
+    s.token_at_column1 = s.scan_pos == s.column1_pos;
+    if (s.char_class == CLASS_BLANK) {
+      skip_blanks(as);
+      s.token_at_column1 = false;
+    }
+    s.token_op = OP_NONE;
+    s.token_builtin = nullptr;
+    switch (s.char_class) {
+      case CLASS_END: s.token_kind = TOK_END; return;
+      case CLASS_IDENT:
+        if (scan_identifier(as)) {
+          next_char(as);  // the replacement is tokenized in the name's place
+          continue;
+        }
+        return;
+      case CLASS_DIGIT: scan_number(as); return;
+      default: scan_operator(as); return;
+    }
   }
 }
 
@@ -365,7 +433,7 @@ std::string rest_of_text(const ScanState& s) {
 }
 
 void end_scan(ScanState& s) {
-  s.scan_pos = s.scan_last;
+  s.scan_pos = s.scan_last;  // also in a replacement: the end of the statement stays (advance)
   s.current_char = ' ';
   s.char_class = CLASS_END;
   s.token_kind = TOK_END;
@@ -430,7 +498,7 @@ bool has_forced_form(const std::string& line, int last) {
 void peek_operation(Assembler& as) {
   ScanState& s = as.scan;
   s.token_text.clear();
-  reset_scanner(as);
+  rescan_line(as);
   next_char(as);
   if (s.char_class == CLASS_END || s.current_char == '*') return;
   s.operation_field_mode = true;
@@ -438,7 +506,7 @@ void peek_operation(Assembler& as) {
     const std::string& line = *s.scan_text;
     if (has_forced_form(line, s.scan_last)) {
       s.scan_pos = forced_label_end(line, s.scan_last);
-      classify(s, false);
+      classify(as, false);
     } else {
       next_token(as);
       if ((s.token_kind & (TOK_IDENT | TOK_LOCAL)) && s.current_char == ':') next_char(as);

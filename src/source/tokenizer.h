@@ -2,9 +2,9 @@
 // over the current line (or over a substitution's replacement text).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 struct Assembler;
 struct Operation;
@@ -55,14 +55,19 @@ enum OpCode : uint16_t {
   OP_NOT = 17,
 };
 
-constexpr int MAX_NAME = 32;  ///< characters kept of an identifier
+constexpr int MAX_NAME = 32;         ///< characters kept of an identifier
+constexpr int MAX_SUBST_DEPTH = 10;  ///< substitutions in progress at once
 
-/// A text being scanned that interrupted another one (a substitution).
+/// One substitution in progress: the replacement text being read, and the
+/// text it interrupted with the place to go on from (source/subst.cpp
+/// pushes and pops these).
 struct ScanFrame {
-  std::string text;
-  int resume_pos = 0;
-  int last = 0;
   const std::string* interrupted = nullptr;
+  int resume_pos = 0;  ///< just after the substituted name
+  int last = 0;        ///< scan_last of the interrupted text
+  int column1_pos = 0;      ///< column1_pos of the interrupted text
+  std::string name;         ///< the substituted name, as the table keys it
+  std::string replacement;  ///< owned: an assignment while it is read cannot pull it away
 };
 
 struct ScanState {
@@ -74,7 +79,10 @@ struct ScanState {
   bool token_at_column1 = false;
   bool operation_field_mode = false;
   bool subst_suppressed = true;
-  std::vector<ScanFrame> subst_stack;  ///< texts interrupted by substitutions
+  /// The position in scan_text of column 1 of the line: 0 for the line, and
+  /// for the replacement of a name that stood in column 1; -1 otherwise.
+  int column1_pos = 0;
+  int subst_depth = 0;   ///< substitutions in progress: frames in use
 
   TokenKind token_kind = TOK_NONE;
   OpCode token_op = OP_NONE;
@@ -83,10 +91,25 @@ struct ScanState {
   std::string token_string;  ///< bytes between the quotes of a string
   std::string token_real_text;
   Operation* token_builtin = nullptr;
+
+  int comment_pos = -1;  ///< where the ";" that ended the line stands, -1 before one
+  int list_col = 0;      ///< characters of scan_text before it are in the expanded listing line
+  std::array<ScanFrame, MAX_SUBST_DEPTH> subst_frames;  ///< innermost at subst_depth - 1
 };
 
-/// Points the scanner at the start of the current source line.
+/// Points the scanner at the start of a newly read source line
+/// (line_buffer): no substitution in progress, an empty expanded listing
+/// line, and the previous line's rewritten copy released.
 void reset_scanner(Assembler& as);
+/// Back to the start of the current line, keeping its rewritten copy
+/// (source/subst.h, expand_line) when it has one.
+void rescan_line(Assembler& as);
+/// Points the scanner at the start of `text`, a line that ends in a line
+/// feed, which must outlive the scan.
+void start_scan(Assembler& as, const std::string& text);
+/// Where the current character stands in scan_text: its position, or for
+/// the ";" that ended the statement the position of the ";".
+int current_char_pos(const ScanState& s);
 
 void next_char(Assembler& as);
 void next_raw_char(Assembler& as);
