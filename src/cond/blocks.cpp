@@ -8,6 +8,7 @@
 
 #include "driver/assembler.h"
 #include "driver/directives.h"
+#include "driver/statement.h"
 
 namespace {
 
@@ -107,16 +108,12 @@ struct SkipResult {
   bool frame_end = false;  ///< the file the skip began in ended first
 };
 
-// The operation of the line just fetched, when it is a directive.
-const Operation* line_directive(Assembler& as) {
-  ScanState& s = as.scan;
-  bool suppressed = s.subst_suppressed;
-  s.subst_suppressed = true;
-  peek_operation(as);
-  s.subst_suppressed = suppressed;
-  Operation* op = s.token_text.empty() ? nullptr : find_operation(as.symbols, s.token_text);
+// The operation of the line just fetched, when it is a directive; the
+// line's operation becomes the statement's.
+DirectiveNumber line_directive(Assembler& as) {
+  Operation* op = peek_line_operation(as);
   as.stmt.current_operation = op;
-  return op && op->entry_kind == ENTRY_DIRECTIVE ? op : nullptr;
+  return op && op->entry_kind == ENTRY_DIRECTIVE ? op->directive : DIR_NONE;
 }
 
 // skip_block's work. With `stay_in_file`, the end of the file (copy file
@@ -130,7 +127,9 @@ SkipResult skip_lines(Assembler& as, uint8_t stop_set, bool list_skipped, bool s
   auto unwind = [&]() {
     for (size_t k = levels.size() - 1; k >= 1; --k) report_message(as, missing_message(levels[k].stop));
   };
+  InputStack& input = as.source.input;
   for (;;) {
+    InputMark line_start = input.mark();
     fetch_line(as, !stay_in_file);
     if (as.pass.end_of_source) {
       SkipResult r;
@@ -140,11 +139,10 @@ SkipResult skip_lines(Assembler& as, uint8_t stop_set, bool list_skipped, bool s
       unwind();
       return r;
     }
-    const Operation* op = line_directive(as);
+    DirectiveNumber directive = line_directive(as);
     SkipLevel& level = levels.back();
     bool outer = levels.size() == 1;
     std::vector<BlockEntry>& blocks = as.cond.blocks;
-    DirectiveNumber directive = op ? op->directive : DIR_NONE;
     // Inside a macro definition in the skipped text only the definition's
     // own nesting counts: its block directives belong to its expansions.
     bool in_definition = !outer && level.stop == SKIP_TO_ENDM;
@@ -208,6 +206,15 @@ SkipResult skip_lines(Assembler& as, uint8_t stop_set, bool list_skipped, bool s
         if (level.stop & SKIP_TO_ENDM) {
           if (outer) return {SKIP_TO_ENDM, false};
           levels.pop_back();
+        } else if (input.top().kind == FRAME_MACRO) {
+          // The end of the expansion the skip runs in: blocks still open in
+          // it end here. .mexit has reached its .endm; any other skip
+          // leaves the line to end the expansion as a statement.
+          unwind();
+          if (levels.front().stop & SKIP_TO_ENDM) return {SKIP_TO_ENDM, false};
+          input.seek(line_start);
+          as.stmt.listing_due = false;
+          return {SKIP_NONE, true};
         } else {
           report_message(as, MSG_UNEXPECTED_ENDM_DIRECTIVE_ENCOUNTERD);
         }

@@ -14,6 +14,7 @@
 #include "expr/evaluator.h"
 #include "listing/diagnostics.h"
 #include "listing/listing.h"
+#include "macro/library.h"
 #include "macro/temp_file.h"
 #include "sections/section.h"
 #include "sections/structures.h"
@@ -74,6 +75,7 @@ struct Assembler {
   TargetState target;
   CondState cond;
   MacroState macro;
+  LibraryState library;
   ListingState listing;
   Diagnostics diag;
   CoffState coff;

@@ -8,6 +8,8 @@
 #include "driver/statement.h"
 #include "listing/diagnostics.h"
 #include "listing/listing_directives.h"
+#include "macro/library.h"
+#include "macro/macros.h"
 #include "output/tester.h"
 #include "sections/data_directives.h"
 #include "sections/section_directives.h"
@@ -107,6 +109,11 @@ constexpr DirectiveRow rows[] = {
     {DIR_LOOP, {directive_loop, directive_loop}},
     {DIR_BREAK, {directive_break, directive_break}},
     {DIR_ENDLOOP, {directive_endloop, directive_endloop}},
+    {DIR_MACRO, {directive_macro, directive_macro}},
+    {DIR_ENDM, {directive_endm, directive_endm}},
+    {DIR_MEXIT, {directive_mexit, directive_mexit}},
+    {DIR_VAR, {directive_var, directive_var}},
+    {DIR_MLIB, {directive_mlib, directive_mlib}},
     {DIR_EMSG, {directive_emsg, directive_nothing, USER_ERROR}},
     {DIR_WMSG, {directive_emsg, directive_nothing, USER_WARNING}},
     {DIR_MMSG, {directive_emsg, directive_nothing, USER_MESSAGE}},
@@ -129,18 +136,12 @@ constexpr std::array<DirectiveEntry, DIRECTIVE_COUNT> build_table() {
 
 constexpr std::array<DirectiveEntry, DIRECTIVE_COUNT> table = build_table();
 
-// Named, recognised, and without handlers until their subsystems are built.
-constexpr DirectiveNumber unbuilt[] = {
-    DIR_MACRO, DIR_MLIB, DIR_ENDM, DIR_VAR, DIR_MEXIT,
-};
-
 }  // namespace
 
 const std::array<DirectiveEntry, DIRECTIVE_COUNT>& directive_table() { return table; }
 
 std::span<const DirectiveName> directive_names() { return names; }
 
-std::span<const DirectiveNumber> unbuilt_directives() { return unbuilt; }
 
 void enter_directives(SymbolState& st) {
   for (const DirectiveName& d : names) add_directive(st, d.name, d.number);

@@ -32,9 +32,6 @@ struct DirectiveName {
 const std::array<DirectiveEntry, DIRECTIVE_COUNT>& directive_table();
 /// Every directive name with its number.
 std::span<const DirectiveName> directive_names();
-/// The named numbers that have no handlers yet, beside .LONG and .ASECT,
-/// which have none by design; their statements get "INVALID OPCODE".
-std::span<const DirectiveNumber> unbuilt_directives();
 /// Enters the directive names into the operation table.
 void enter_directives(SymbolState& st);
 

@@ -6,6 +6,7 @@
 #include "driver/directives.h"
 #include "listing/format.h"
 #include "listing/listing_directives.h"
+#include "macro/macros.h"
 #include "sections/emit.h"
 #include "symbols/labels.h"
 #include "target/cycles.h"
@@ -90,6 +91,7 @@ void dispatch_operation(Assembler& as) {
     case ENTRY_LIBRARY_MACRO:
       if (as.stmt.has_label) define_statement_label(as);
       if (as.stmt.has_local_label) report_message(as, MSG_ILLEGAL_USE_OF_LOCAL_LABEL);
+      invoke_macro(as, *op);
       break;
     default: break;
   }
@@ -123,6 +125,20 @@ void check_trailing_operands(Assembler& as) {
   if (as.pass.pass_one) return;
   next_token(as);
   if (as.scan.token_kind != TOK_END) report_message(as, MSG_W_TRAILING_OPERAND_S);
+}
+
+Operation* peek_line_operation(Assembler& as) {
+  ScanState& s = as.scan;
+  bool suppressed = s.subst_suppressed;
+  s.subst_suppressed = true;
+  peek_operation(as);
+  s.subst_suppressed = suppressed;
+  return s.token_text.empty() ? nullptr : find_operation(as.symbols, s.token_text);
+}
+
+DirectiveNumber peek_line_directive(Assembler& as) {
+  const Operation* op = peek_line_operation(as);
+  return op && op->entry_kind == ENTRY_DIRECTIVE ? op->directive : DIR_NONE;
 }
 
 void process_statement(Assembler& as) {

@@ -2,7 +2,10 @@
 // label definition rules of the two passes; .END and .OPTION.
 #pragma once
 
+#include "driver/directive_numbers.h"
+
 struct Assembler;
+struct Operation;
 
 /// One whole statement of the current line: the pieces below in order.
 void process_statement(Assembler& as);
@@ -23,6 +26,11 @@ void read_label_field(Assembler& as);
 void dispatch_operation(Assembler& as);
 /// Pass 2: a warning for anything after the statement's operands.
 void check_trailing_operands(Assembler& as);
+/// The operation entry named in the operation field of the line just
+/// fetched, read without substitution; null for none or an unknown name.
+Operation* peek_line_operation(Assembler& as);
+/// The directive named there, or DIR_NONE.
+DirectiveNumber peek_line_directive(Assembler& as);
 /// Ends the statement: pass 1 adds its size to the location counter; pass 2
 /// lists its line and then prints its pending message.
 void end_statement(Assembler& as);

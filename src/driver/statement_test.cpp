@@ -36,22 +36,15 @@ TEST(DirectiveTable, NamesAndNumbers) {
   }
 }
 
-// Every named number has handlers, is listed as not built yet, or is one of
-// the two that have none by design (Statement.LabelField shows that such a
-// name is rejected in pass 2).
-TEST(DirectiveTable, NamedNumbersAreBuiltOrListedUnbuilt) {
-  std::set<int> unbuilt;
-  for (DirectiveNumber n : unbuilt_directives()) EXPECT_TRUE(unbuilt.insert(n).second) << "listed twice: " << +n;
+// Every named number has both handlers, except the two that have none by
+// design (Statement.LabelField shows that such a name is rejected in pass 2).
+TEST(DirectiveTable, NamedNumbersHaveHandlers) {
   for (const DirectiveName& d : directive_names()) {
     SCOPED_TRACE(d.name);
     const DirectiveEntry& e = directive_table()[d.number];
-    bool without_handlers = d.number == DIR_LONG || d.number == DIR_ASECT || unbuilt.count(d.number);
-    EXPECT_EQ(without_handlers, e.pass1 == nullptr && e.pass2 == nullptr);
-  }
-  for (int n : unbuilt) {
-    bool named = false;
-    for (const DirectiveName& d : directive_names()) named = named || d.number == n;
-    EXPECT_TRUE(named) << n;
+    bool by_design = d.number == DIR_LONG || d.number == DIR_ASECT;
+    EXPECT_EQ(by_design, e.pass1 == nullptr);
+    EXPECT_EQ(by_design, e.pass2 == nullptr);
   }
 }
 

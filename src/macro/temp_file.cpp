@@ -14,6 +14,8 @@ constexpr const char* TEMP_MACRO_TEMPLATE = "mcXXXXXX";
 void begin_macro_pass(Assembler& as) {
   MacroState& m = as.macro;
   m.macro_depth = -1;
+  m.levels.clear();
+  begin_library_pass(as.library);
   m.invocation_count = 0;
   m.current_invocation = 0;
   as.symbols.operation_table.remove_if(
@@ -54,4 +56,18 @@ void remove_temp_macro_file(Assembler& as) {
     as.host.remove_file(as.options.temp_macro_name);
     m.temp_created = false;
   }
+}
+
+uint64_t temp_macro_end(const Assembler& as) { return as.macro.temp_contents.size(); }
+
+void write_temp_macro_text(Assembler& as, std::string_view text) {
+  MacroState& m = as.macro;
+  std::string out;
+  out.reserve(text.size() + 8);
+  for (char c : text) {
+    if (c == '\n') out.push_back('\r');
+    out.push_back(c);
+  }
+  if (!m.temp_file || !m.temp_file->write(out)) fatal_io_error("cannot write to temporary macro file");
+  m.temp_contents += out;
 }

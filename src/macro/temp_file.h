@@ -4,17 +4,26 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "driver/host.h"
 
 struct Assembler;
 
+/// What an expansion saves at its call and gives back at its end.
+struct MacroLevel {
+  uint32_t saved_invocation = 0;  ///< current_invocation at the call
+  int saved_loop_depth = -1;      ///< loop depth at the call
+};
+
 struct MacroState {
   std::unique_ptr<HostFile> temp_file;
   std::string temp_contents;  ///< what the file holds, for reading it back
   bool temp_created = false;  ///< a file of temp_macro_name exists
-  int macro_depth = -1;
-  uint32_t invocation_count = 0;
+  int macro_depth = -1;       ///< innermost expansion, -1 when none
+  std::vector<MacroLevel> levels;  ///< one per expansion in progress
+  uint32_t invocation_count = 0;   ///< calls in this pass; 32 bits, so "?" labels never repeat
   uint32_t current_invocation = 0;
 };
 
@@ -23,5 +32,10 @@ struct MacroState {
 void begin_macro_pass(Assembler& as);
 /// Creates the file at the start of pass 1 and empties it at the start of pass 2.
 void open_temp_macro_file(Assembler& as);
+/// Where the next stored definition starts: the end of the file.
+uint64_t temp_macro_end(const Assembler& as);
+/// Appends text to the file, each line feed written as CR LF (reading turns
+/// it back). A failed write ends the run.
+void write_temp_macro_text(Assembler& as, std::string_view text);
 /// Closes and deletes the file.
 void remove_temp_macro_file(Assembler& as);

@@ -37,6 +37,8 @@ class InputStream {
     return true;
   }
   bool at_end() const { return pos_ >= data_->size(); }
+  /// The bytes the stream reads, as they stand.
+  const std::string& contents() const { return *data_; }
 
  private:
   std::shared_ptr<std::string> owned_;

@@ -58,6 +58,7 @@ void fetch_line(Assembler& as, bool leave_finished_files) {
   }
   if (as.pass.end_of_source) return;
   reset_scanner(as);
+  if (as.macro.macro_depth >= 0) expand_line(as);  // lines of an expansion get forced substitution
   if (as.options.listing_enabled) {
     as.stmt.listing_due = true;
     as.stmt.listing_form = FORM_PLAIN;

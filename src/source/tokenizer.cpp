@@ -424,11 +424,11 @@ void next_token(Assembler& as) {
   }
 }
 
-std::string rest_of_text(const ScanState& s) {
+std::string rest_of_text(const ScanState& s, bool keep_blanks) {
   if (!s.scan_text || s.scan_pos < 0) return std::string();
   size_t from = static_cast<size_t>(s.scan_pos);
   const std::string& text = *s.scan_text;
-  while (from < text.size() && (text[from] == ' ' || text[from] == '\t')) ++from;
+  while (!keep_blanks && from < text.size() && (text[from] == ' ' || text[from] == '\t')) ++from;
   return from < text.size() ? text.substr(from) : std::string();
 }
 

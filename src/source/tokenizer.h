@@ -118,8 +118,9 @@ void next_token(Assembler& as);
 
 /// The rest of the text being scanned as written: from the current character
 /// to the end of the text (a line keeps its line feed, a comment is
-/// included), without leading blanks; empty before the first character.
-std::string rest_of_text(const ScanState& s);
+/// included), without leading blanks unless `keep_blanks`; empty before the
+/// first character.
+std::string rest_of_text(const ScanState& s, bool keep_blanks = false);
 /// Ends the scan: the current character and token become the end of the
 /// statement, so nothing after them is read as an operand.
 void end_scan(ScanState& s);
