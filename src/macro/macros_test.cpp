@@ -129,3 +129,29 @@ TEST(Macros, ListingOfDefinitionAndCall) {
 }
 
 }  // namespace
+
+namespace {
+
+// Leaving an expansion from inside one of its loops ends the loop with it:
+// afterwards copy files open and lines list as source lines again.
+TEST(Macros, MexitInALoopEndsTheLoopToo) {
+  AsmFixture f;
+  f.host.files["x.inc"] = " .byte 9\n";
+  f.assemble("M .macro\n .loop 3\n .byte 1\n .mexit\n .endloop\n .endm\n M\n .copy x.inc\n .byte 2\n", {"-l", "--s"});
+  EXPECT_EQ("01 09 02", text_bytes(f));
+  EXPECT_EQ(-1, f.as->cond.loop_depth);
+  std::string lst = f.file("t.lst");
+  EXPECT_NE(std::string::npos, lst.find("        9 0002   0002"));
+}
+
+// Invocation numbers count in 32 bits: the 65,537th call's labels do not
+// repeat the first call's.
+TEST(Macros, InvocationNumbersDoNotWrap) {
+  AsmFixture f;
+  f.assemble("M .macro\nL? .set 1\n .endm\n .loop 65537\n M\n .endloop\n");
+  EXPECT_TRUE(f.messages().empty());
+  EXPECT_NE(nullptr, f.symbol("L.65537"));
+  EXPECT_NE(nullptr, f.symbol("L.1"));
+}
+
+}  // namespace
