@@ -1,5 +1,8 @@
 #include "asm_fixture.h"
 
+#include <gtest/gtest.h>
+
+#include <cstdio>
 #include <sstream>
 
 #include "driver/run.h"
@@ -52,6 +55,28 @@ std::vector<std::string> AsmFixture::messages_by_line() const {
 }
 
 Section* AsmFixture::section(const std::string& name) const { return find_section(as->sections, name); }
+
+std::string AsmFixture::section_hex(const std::string& name) const {
+  std::string out;
+  const Section* s = section(name);
+  for (uint64_t i = 0; s && i < s->object.raw.size(); ++i) {
+    char buf[4];
+    std::snprintf(buf, sizeof buf, "%02x ", s->object.raw.byte_at(i));
+    out += buf;
+  }
+  if (!out.empty()) out.pop_back();
+  return out;
+}
+
+void AsmFixture::check_text_cases(const std::vector<TextCase>& cases) {
+  for (const TextCase& c : cases) {
+    SCOPED_TRACE(c.source);
+    AsmFixture f;
+    f.assemble(c.source);
+    EXPECT_EQ(c.bytes, f.section_hex(".text"));
+    EXPECT_EQ(c.messages, f.messages_by_line());
+  }
+}
 
 ExprValue AsmFixture::eval(const std::string& text, const std::string& prelude) {
   return eval(text, prelude, EvalOptions{});

@@ -28,6 +28,17 @@ struct AsmFixture {
   std::vector<std::string> messages_by_line() const;
   /// The section with this name, or null.
   Section* section(const std::string& name) const;
+  /// The bytes a run left in the named section, as "01 02 ..."; empty when none.
+  std::string section_hex(const std::string& name) const;
+
+  /// A source, the bytes it leaves in .text and its diagnostics by line.
+  struct TextCase {
+    std::string source;
+    std::string bytes;
+    std::vector<std::string> messages;  ///< "line: MESSAGE"
+  };
+  /// Assembles each case in a fresh fixture and checks both.
+  static void check_text_cases(const std::vector<TextCase>& cases);
 
   /// How eval() evaluates its expression.
   struct EvalOptions {

@@ -11,34 +11,7 @@ std::string listing_line(const std::string& head, const std::string& text) {
   return head + std::string(34 - head.size(), ' ') + text + "\n";
 }
 
-// The bytes a run left in .text, as "01 02 ...".
-std::string text_bytes(AsmFixture& f) {
-  std::string out;
-  Section* s = f.section(".text");
-  for (uint64_t i = 0; s && i < s->object.raw.size(); ++i) {
-    char buf[4];
-    std::snprintf(buf, sizeof buf, "%02x ", s->object.raw.byte_at(i));
-    out += buf;
-  }
-  if (!out.empty()) out.pop_back();
-  return out;
-}
-
-struct Case {
-  const char* source;
-  const char* bytes;
-  std::vector<std::string> messages;  // "line: MESSAGE"
-};
-
-void run_cases(const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.source);
-    AsmFixture f;
-    f.assemble(c.source);
-    EXPECT_EQ(c.bytes, text_bytes(f));
-    EXPECT_EQ(c.messages, f.messages_by_line());
-  }
-}
+void run_cases(const std::vector<AsmFixture::TextCase>& cases) { AsmFixture::check_text_cases(cases); }
 
 TEST(Blocks, ConditionalBranches) {
   run_cases({
@@ -146,7 +119,7 @@ TEST(Blocks, DeepNestingInSkippedText) {
   for (int i = 0; i < 200000; ++i) closed += " .endif\n";
   AsmFixture g;
   g.assemble(closed + " .endif\n .byte 1\n");
-  EXPECT_EQ("01", text_bytes(g));
+  EXPECT_EQ("01", g.section_hex(".text"));
 }
 
 // A loop never reads its body from two streams: one whose .endloop lies
@@ -155,14 +128,14 @@ TEST(Blocks, LoopDoesNotLeaveItsFile) {
   AsmFixture f;
   f.host.files["body.inc"] = " .loop 3\n .byte 1\n";
   f.assemble(" .copy body.inc\n .byte 2\n .endloop\n .byte 3\n");
-  EXPECT_EQ("02 03", text_bytes(f));
+  EXPECT_EQ("02 03", f.section_hex(".text"));
   EXPECT_EQ((std::vector<std::string>{"2: MISSING .ENDLOOP DIRECTIVE", "3: UNEXPECTED .ENDLOOP ENCOUNTERED"}),
             f.messages_by_line());
   // Conditional blocks may span files.
   AsmFixture g;
   g.host.files["cond.inc"] = " .if 0\n .byte 1\n";
   g.assemble(" .copy cond.inc\n .byte 2\n .else\n .byte 3\n .endif\n");
-  EXPECT_EQ("03", text_bytes(g));
+  EXPECT_EQ("03", g.section_hex(".text"));
   EXPECT_TRUE(g.messages().empty());
 }
 

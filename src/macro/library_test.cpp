@@ -29,18 +29,6 @@ std::string archive(const std::vector<std::string>& members) {
   return out;
 }
 
-std::string text_bytes(AsmFixture& f) {
-  std::string out;
-  Section* s = f.section(".text");
-  for (uint64_t i = 0; s && i < s->object.raw.size(); ++i) {
-    char buf[4];
-    std::snprintf(buf, sizeof buf, "%02x ", s->object.raw.byte_at(i));
-    out += buf;
-  }
-  if (!out.empty()) out.pop_back();
-  return out;
-}
-
 const std::string MAC1 = "; a comment first\r\n\r\nMAC1 .macro a,b\r\n .byte a,b\r\n!.byte 9\r\n .endm\r\n";
 
 TEST(Library, MembersAndNames) {
@@ -102,7 +90,7 @@ TEST(Library, MembersAndNames) {
     AsmFixture f;
     f.host.files["lib.a"] = c.lib;
     f.assemble(c.source);
-    EXPECT_EQ(c.bytes, text_bytes(f));
+    EXPECT_EQ(c.bytes, f.section_hex(".text"));
     EXPECT_EQ(c.messages, f.messages_by_line());
   }
   AsmFixture missing;
@@ -114,7 +102,7 @@ TEST(Library, LoadedOnFirstCallOnly) {
   AsmFixture f;
   f.host.files["lib.a"] = archive({member("mac1.asm/", MAC1), member("unused.asm/", "garbage\n")});
   f.assemble(" .mlib lib.a\n MAC1 1,2\n MAC1 3,4\n");
-  EXPECT_EQ("01 02 03 04", text_bytes(f));
+  EXPECT_EQ("01 02 03 04", f.section_hex(".text"));
   // The temporary file holds MAC1 once, without its "!" line; the unused
   // member was never read.
   EXPECT_EQ("MAC1 .MACRO  a,b\r\n .byte a,b\r\n .endm\r\n", f.as->macro.temp_contents);
@@ -124,7 +112,7 @@ TEST(Library, CalledFromAnExpansion) {
   AsmFixture f;
   f.host.files["lib.a"] = archive({member("mac1.asm/", MAC1)});
   f.assemble(" .mlib lib.a\nOUT .macro\n .byte 7\n MAC1 1,2\n .byte 8\n .endm\n OUT\n");
-  EXPECT_EQ("07 01 02 08", text_bytes(f));
+  EXPECT_EQ("07 01 02 08", f.section_hex(".text"));
   EXPECT_TRUE(f.messages().empty());
 }
 
@@ -147,7 +135,7 @@ TEST(Library, ArchiveFromTheArchiver) {
   AsmFixture f;
   f.host.files["lib.a"] = bytes.str();
   f.assemble(" .mlib \"lib.a\"\n MAC2\n MAC1 9\n");
-  EXPECT_EQ("03 09", text_bytes(f));
+  EXPECT_EQ("03 09", f.section_hex(".text"));
   EXPECT_TRUE(f.messages().empty());
 }
 

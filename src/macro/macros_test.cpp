@@ -6,34 +6,7 @@
 
 namespace {
 
-// The bytes a run left in .text, as "01 02 ...".
-std::string text_bytes(AsmFixture& f) {
-  std::string out;
-  Section* s = f.section(".text");
-  for (uint64_t i = 0; s && i < s->object.raw.size(); ++i) {
-    char buf[4];
-    std::snprintf(buf, sizeof buf, "%02x ", s->object.raw.byte_at(i));
-    out += buf;
-  }
-  if (!out.empty()) out.pop_back();
-  return out;
-}
-
-struct Case {
-  std::string source;
-  const char* bytes;
-  std::vector<std::string> messages;  // "line: MESSAGE"
-};
-
-void run_cases(const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.source);
-    AsmFixture f;
-    f.assemble(c.source);
-    EXPECT_EQ(c.bytes, text_bytes(f));
-    EXPECT_EQ(c.messages, f.messages_by_line());
-  }
-}
+void run_cases(const std::vector<AsmFixture::TextCase>& cases) { AsmFixture::check_text_cases(cases); }
 
 TEST(Macros, ParametersAndArguments) {
   run_cases({
@@ -138,7 +111,7 @@ TEST(Macros, MexitInALoopEndsTheLoopToo) {
   AsmFixture f;
   f.host.files["x.inc"] = " .byte 9\n";
   f.assemble("M .macro\n .loop 3\n .byte 1\n .mexit\n .endloop\n .endm\n M\n .copy x.inc\n .byte 2\n", {"-l", "--s"});
-  EXPECT_EQ("01 09 02", text_bytes(f));
+  EXPECT_EQ("01 09 02", f.section_hex(".text"));
   EXPECT_EQ(-1, f.as->cond.loop_depth);
   std::string lst = f.file("t.lst");
   EXPECT_NE(std::string::npos, lst.find("        9 0002   0002"));
