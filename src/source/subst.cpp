@@ -78,6 +78,7 @@ void begin_subst_pass(Assembler& as) {
   st.token_substitutions = 0;
   st.expanded = EXPANDED_NONE;
   as.scan.subst_depth = 0;
+  as.scan.unlisted_top = 0;
 }
 
 SubstSymbol* lookup_subst(const Assembler& as, std::string_view name) {
@@ -217,6 +218,12 @@ void copy_to_expanded(Assembler& as, const std::string& text, int from, int to) 
   out.append(text, begin, std::min(end - begin, MAX_EXPANDED_LINE - out.size()));
 }
 
+// Where the listing stops copying a text: a replacement's closing blank
+// is not part of it.
+int listed_end(const std::string& text, bool replacement) {
+  return static_cast<int>(text.size()) - (replacement ? 1 : 0);
+}
+
 bool in_progress(const ScanState& s, std::string_view key) {
   for (int d = 0; d < s.subst_depth; ++d) {
     if (s.subst_frames[static_cast<size_t>(d)].name == key) return true;
@@ -224,11 +231,23 @@ bool in_progress(const ScanState& s, std::string_view key) {
   return false;
 }
 
+// The rest of each replacement read to its end since the last push, the
+// innermost first, as the scanner left them.
+void list_read_replacements(Assembler& as) {
+  ScanState& s = as.scan;
+  for (int d = s.unlisted_top - 1; d >= s.subst_depth; --d) {
+    const ScanFrame& f = s.subst_frames[static_cast<size_t>(d)];
+    copy_to_expanded(as, f.replacement, f.listed_to, listed_end(f.replacement, true));
+  }
+  s.unlisted_top = s.subst_depth;
+}
+
 // The symbol's string (or its length) becomes the scanned text, read from
 // before its first character; the text read so far goes to the listing.
 void push_replacement(Assembler& as, const SubstSymbol& sym, Qualifier q, int token_start) {
   ScanState& s = as.scan;
   int resume = current_char_pos(s);
+  list_read_replacements(as);
   copy_to_expanded(as, *s.scan_text, s.list_col, token_start);
   ScanFrame& f = s.subst_frames[static_cast<size_t>(s.subst_depth++)];
   f.interrupted = s.scan_text;
@@ -242,6 +261,7 @@ void push_replacement(Assembler& as, const SubstSymbol& sym, Qualifier q, int to
   } else {
     f.replacement = value;
   }
+  f.replacement.push_back(' ');
   s.scan_text = &f.replacement;
   s.scan_pos = -1;
   s.scan_last = static_cast<int>(f.replacement.size());
@@ -281,30 +301,15 @@ bool substitute_file_name(Assembler& as, std::string_view name, int start) {
   return true;
 }
 
-void pop_substitution(Assembler& as) {
-  ScanState& s = as.scan;
-  if (s.subst_depth == 0) return;
-  copy_to_expanded(as, *s.scan_text, s.list_col, static_cast<int>(s.scan_text->size()));
-  const ScanFrame& f = s.subst_frames[static_cast<size_t>(--s.subst_depth)];
-  s.scan_text = f.interrupted;
-  s.scan_pos = f.resume_pos;
-  s.scan_last = f.last;
-  s.list_col = f.resume_pos;
-  s.column1_pos = f.column1_pos;
-}
-
-void end_substitutions(Assembler& as) {
-  while (as.scan.subst_depth > 0) pop_substitution(as);
-}
-
 void finish_expanded_line(Assembler& as) {
   SubstState& st = as.subst;
   const ScanState& s = as.scan;
   if (st.expanded != EXPANDED_BUILDING || !s.scan_text) return;
-  copy_to_expanded(as, *s.scan_text, s.list_col, static_cast<int>(s.scan_text->size()));
+  list_read_replacements(as);
+  copy_to_expanded(as, *s.scan_text, s.list_col, listed_end(*s.scan_text, s.subst_depth > 0));
   for (int d = s.subst_depth - 1; d >= 0; --d) {
     const ScanFrame& f = s.subst_frames[static_cast<size_t>(d)];
-    copy_to_expanded(as, *f.interrupted, f.resume_pos, static_cast<int>(f.interrupted->size()));
+    copy_to_expanded(as, *f.interrupted, f.resume_pos, listed_end(*f.interrupted, d > 0));
   }
   st.expanded = EXPANDED_FINISHED;
 }

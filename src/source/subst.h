@@ -16,10 +16,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "source/tokenizer.h"
 #include "symbols/hash_table.h"
 
 struct Assembler;
-struct ScanState;
 
 constexpr int MAX_LOCAL_LEVELS = 32;       ///< macro nesting levels with locals
 constexpr int MAX_LOCAL_SUBSTS = 32;       ///< locals of one level
@@ -151,10 +151,21 @@ bool substitute_identifier(Assembler& as, std::string_view name, int token_start
 /// The same for a file-name operand read as plain text from `start`:
 /// without qualifiers, and refused silently past the guards.
 bool substitute_file_name(Assembler& as, std::string_view name, int start);
-/// The replacement text is used up: back to the text it interrupted.
-void pop_substitution(Assembler& as);
-/// A ";" in a replacement text: every substitution in progress ends.
-void end_substitutions(Assembler& as);
+/// The replacement text has been read to its end (its closing blank
+/// included): back to the text it interrupted, just after the substituted
+/// name. The listing copies the rest of the replacement at the next push
+/// or when the line is listed. Inline, and without calls, because the
+/// tokenizer's character reader runs it.
+inline void pop_substitution(ScanState& s) {
+  ScanFrame& f = s.subst_frames[static_cast<size_t>(--s.subst_depth)];
+  f.listed_to = s.list_col;
+  s.scan_text = f.interrupted;
+  s.scan_pos = f.resume_pos;
+  s.scan_last = f.last;
+  s.list_col = f.resume_pos;
+  s.column1_pos = f.column1_pos;
+  if (s.unlisted_top <= s.subst_depth) s.unlisted_top = s.subst_depth + 1;
+}
 /// Carries what is left of the scanned texts into the expanded listing
 /// line, once per line, without moving the scanner.
 void finish_expanded_line(Assembler& as);

@@ -69,6 +69,10 @@ TEST(Subst, TokenSubstitution) {
       {" .word X\n .asg 5, X\n .word X", "00 00 05 00", {"AN IDENTIFIER IN THE EXPRESSION IS INVALID"}},
       {" .asg 2, N\n .eval N*N+1, N\n .eval N+1, N\n .word N", "06 00", {}},
       {" .asg R5, REG\n .text\n MOV REG,R6", "", {}},
+      // A replacement is tokenized as if it stood in the name's place: a
+      // name in column 1 gives a label field, one after a blank does not.
+      {" .byte 9\n .asg \"LBL .word LBL\", LINE\nLINE", "09 00 02 00", {}},
+      {" .asg \"LBL .word 1\", LINE\n LINE", "", {"INVALID OPCODE"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
@@ -362,6 +366,21 @@ TEST(Subst, ExpansionLinesInTheListing) {
       EXPECT_EQ("# ", listing.substr(listing.find('\n') + 1, 2));
     }
   }
+}
+
+// The expanded listing line keeps 200 characters of the line after
+// substitution.
+TEST(Subst, ExpandedLineHoldsTwoHundredCharacters) {
+  Expansion x;
+  Assembler& as = *x.as;
+  std::string sum = "1";
+  while (sum.size() < 150) sum += "+1";
+  assign_subst(as, "L", sum);
+  as.source.line_buffer = " .word L,L ; c\n";
+  reset_scanner(as);
+  process_statement(as);
+  finish_expanded_line(as);
+  EXPECT_EQ((" .word " + sum + "," + sum).substr(0, 200), as.stmt.expanded_line);
 }
 
 // A :name: form outside a macro expansion stays as written.

@@ -28,65 +28,36 @@ constexpr std::array<uint8_t, 256> class_table = make_class_table();
 
 bool at_text_end(const ScanState& s) { return s.scan_pos >= s.scan_last; }
 
-// The rare cases of classify, kept out of line so the character reader
-// stays small. At the end of the text: the end of the statement, or for a
-// replacement text one blank, so a replacement never joins what follows
-// it. A ";" ends the statement: nothing after it is read, and
-// substitutions in progress end with it, so a ";" in a replacement
-// comments out the rest of the line.
-[[gnu::noinline]] void classify_end(Assembler& as) {
-  ScanState& s = as.scan;
-  s.current_char = ' ';
+// Classifies the character at the scan position. `raw` leaves ";" an
+// ordinary character (inside quotes). A replacement text ends in a blank
+// of its own; past it the interrupted text goes on at the character after
+// the substituted name. The end of the statement stays. A ";" ends the
+// statement: in a replacement it ends every substitution in progress, so
+// it comments out the rest of the line.
+inline void classify(ScanState& s, bool raw) {
+  while (at_text_end(s) && s.subst_depth > 0 && s.char_class != CLASS_END) pop_substitution(s);
   if (at_text_end(s)) {
     s.scan_pos = s.scan_last;
-    s.char_class = s.subst_depth > 0 ? CLASS_BLANK : CLASS_END;
-    return;
-  }
-  if (s.subst_depth > 0) {
-    end_substitutions(as);
-  } else {
-    s.comment_pos = s.scan_pos;
-  }
-  s.scan_pos = s.scan_last;
-  s.char_class = CLASS_END;
-}
-
-// Classifies the character at the scan position. `raw` leaves ";" an
-// ordinary character (inside quotes).
-inline void classify(Assembler& as, bool raw) {
-  ScanState& s = as.scan;
-  if (at_text_end(s)) {
-    classify_end(as);
+    s.current_char = ' ';
+    s.char_class = CLASS_END;
     return;
   }
   uint8_t c = static_cast<uint8_t>((*s.scan_text)[static_cast<size_t>(s.scan_pos)]);
   if (c == ';' && !raw) {
-    classify_end(as);
+    if (s.subst_depth == 0) s.comment_pos = s.scan_pos;
+    while (s.subst_depth > 0) pop_substitution(s);
+    s.scan_pos = s.scan_last;  // nothing after a comment start is read
+    s.current_char = ' ';
+    s.char_class = CLASS_END;
     return;
   }
   s.current_char = c;
   s.char_class = class_table[c];
 }
 
-// Past the end of a replacement text the interrupted text goes on at the
-// character after the substituted name. The end of the statement stays.
-[[gnu::noinline]] void advance_past_end(Assembler& as, bool raw) {
-  if (as.scan.subst_depth > 0 && as.scan.char_class != CLASS_END) {
-    pop_substitution(as);
-    classify(as, raw);
-  } else {
-    classify_end(as);
-  }
-}
-
-inline void advance(Assembler& as, bool raw) {
-  ScanState& s = as.scan;
-  if (at_text_end(s)) {
-    advance_past_end(as, raw);
-    return;
-  }
-  ++s.scan_pos;
-  classify(as, raw);
+inline void advance(ScanState& s, bool raw) {
+  if (!at_text_end(s)) ++s.scan_pos;
+  classify(s, raw);
 }
 
 bool is_hex_digit(uint8_t c) {
@@ -254,7 +225,7 @@ void scan_quoted(Assembler& as, uint8_t quote) {
     if (s.current_char == quote) {
       next_raw_char(as);
       if (s.current_char != quote || s.char_class == CLASS_END) {
-        classify(as, false);  // a ";" right after the closing quote starts the comment
+        classify(s, false);  // a ";" right after the closing quote starts the comment
         return;
       }
     }
@@ -376,6 +347,7 @@ void start_scan(Assembler& as, const std::string& text) {
   s.column1_pos = 0;
   s.comment_pos = -1;
   s.list_col = 0;
+  s.unlisted_top = 0;
   s.current_char = ' ';
   s.char_class = CLASS_BLANK;
   begin_line_substitution(as);
@@ -392,9 +364,9 @@ int current_char_pos(const ScanState& s) {
   return s.char_class == CLASS_END && s.comment_pos >= 0 ? s.comment_pos : s.scan_pos;
 }
 
-void next_char(Assembler& as) { advance(as, false); }
+void next_char(Assembler& as) { advance(as.scan, false); }
 
-void next_raw_char(Assembler& as) { advance(as, true); }
+void next_raw_char(Assembler& as) { advance(as.scan, true); }
 
 void skip_blanks(Assembler& as) {
   while (as.scan.char_class == CLASS_BLANK) next_char(as);
@@ -428,8 +400,9 @@ std::string rest_of_text(const ScanState& s, bool keep_blanks) {
   if (!s.scan_text || s.scan_pos < 0) return std::string();
   size_t from = static_cast<size_t>(s.scan_pos);
   const std::string& text = *s.scan_text;
-  while (!keep_blanks && from < text.size() && (text[from] == ' ' || text[from] == '\t')) ++from;
-  return from < text.size() ? text.substr(from) : std::string();
+  size_t end = text.size() - (s.subst_depth > 0 ? 1 : 0);  // not a replacement's closing blank
+  while (!keep_blanks && from < end && (text[from] == ' ' || text[from] == '	')) ++from;
+  return from < end ? text.substr(from, end - from) : std::string();
 }
 
 void end_scan(ScanState& s) {
@@ -506,7 +479,7 @@ void peek_operation(Assembler& as) {
     const std::string& line = *s.scan_text;
     if (has_forced_form(line, s.scan_last)) {
       s.scan_pos = forced_label_end(line, s.scan_last);
-      classify(as, false);
+      classify(s, false);
     } else {
       next_token(as);
       if ((s.token_kind & (TOK_IDENT | TOK_LOCAL)) && s.current_char == ':') next_char(as);

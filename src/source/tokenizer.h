@@ -58,16 +58,20 @@ enum OpCode : uint16_t {
 constexpr int MAX_NAME = 32;         ///< characters kept of an identifier
 constexpr int MAX_SUBST_DEPTH = 10;  ///< substitutions in progress at once
 
-/// One substitution in progress: the replacement text being read, and the
-/// text it interrupted with the place to go on from (source/subst.cpp
-/// pushes and pops these).
+/// One substitution: the replacement text being read, and the text it
+/// interrupted with the place to go on from. source/subst.h pushes and
+/// pops these.
 struct ScanFrame {
   const std::string* interrupted = nullptr;
-  int resume_pos = 0;  ///< just after the substituted name
-  int last = 0;        ///< scan_last of the interrupted text
-  int column1_pos = 0;      ///< column1_pos of the interrupted text
-  std::string name;         ///< the substituted name, as the table keys it
-  std::string replacement;  ///< owned: an assignment while it is read cannot pull it away
+  int resume_pos = 0;   ///< just after the substituted name
+  int last = 0;         ///< scan_last of the interrupted text
+  int column1_pos = 0;  ///< column1_pos of the interrupted text
+  int listed_to = 0;    ///< once read: list_col of the replacement when it was left
+  std::string name;     ///< the substituted name, as the table keys it
+  /// The string read in the name's place and a closing blank, so that it
+  /// never joins what follows it. Owned: an assignment while it is read
+  /// cannot pull it away.
+  std::string replacement;
 };
 
 struct ScanState {
@@ -94,6 +98,9 @@ struct ScanState {
 
   int comment_pos = -1;  ///< where the ";" that ended the line stands, -1 before one
   int list_col = 0;      ///< characters of scan_text before it are in the expanded listing line
+  /// Frames from subst_depth up to here were read to their end, and what
+  /// the listing has not copied of them is copied at the next push.
+  int unlisted_top = 0;
   std::array<ScanFrame, MAX_SUBST_DEPTH> subst_frames;  ///< innermost at subst_depth - 1
 };
 
