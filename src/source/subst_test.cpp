@@ -368,6 +368,20 @@ TEST(Subst, ExpansionLinesInTheListing) {
   }
 }
 
+// Strings longer than any line (made by macro expansion from joined
+// arguments) are scanned whole.
+TEST(Subst, LongStrings) {
+  AsmFixture f;
+  f.assemble("");
+  std::string sum = "1";
+  for (int i = 1; i < 3000; ++i) sum += "+1";
+  assign_subst(*f.as, "S", sum);
+  f.as->scan.subst_suppressed = false;
+  EXPECT_EQ(3000u, f.eval("S").value);
+  EXPECT_EQ(0, f.eval_message);
+  EXPECT_EQ(6000u, f.eval("S+S").value);
+}
+
 // The expanded listing line keeps 200 characters of the line after
 // substitution.
 TEST(Subst, ExpandedLineHoldsTwoHundredCharacters) {
@@ -483,9 +497,16 @@ TEST(Subst, LocalScopes) {
   EXPECT_EQ("local", x.value("G"));
   EXPECT_EQ("<none>", x.value("R"));
 
+  // .asg to an alias parameter changes the symbol it stands for.
+  define_local_subst(as, "ARG", "X", false);
+  as.source.line_buffer = " .asg \"by .asg\", ARG\n";
+  reset_scanner(as);
+  process_statement(as);
+  EXPECT_EQ("by .asg", x.value("X"));
+
   drop_local_substs(as, 0);
+  EXPECT_EQ("by .asg", x.value("X"));  // and the change stays after the expansion
   EXPECT_EQ("global", x.value("G"));
-  EXPECT_EQ("through X", x.value("X"));  // assigned through the parameter, it stays
   EXPECT_EQ("<none>", x.value("P"));
   EXPECT_EQ(0, local_subst_count(as, 0));
 
