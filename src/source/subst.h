@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "source/input_stack.h"
 #include "source/tokenizer.h"
 #include "symbols/hash_table.h"
 
@@ -79,6 +80,11 @@ struct SubstState {
   std::array<std::vector<SubstSymbol*>, MAX_LOCAL_LEVELS> local_frames;
   std::string rewritten_line;  ///< the current line after forced substitution
   bool line_rewritten = false;
+  /// The line it was made from and where its input stood then: a line
+  /// read raw since (a skipped block reads without reset_scanner) is not
+  /// scanned as the copy.
+  std::string rewritten_from;
+  InputMark rewritten_at;
   int token_substitutions = 0;  ///< on the current line
   ExpandedLine expanded = EXPANDED_NONE;
 };
@@ -174,7 +180,8 @@ void finish_expanded_line(Assembler& as);
 void begin_line_substitution(Assembler& as);
 /// The rewritten copy of the previous line is dropped.
 void release_rewritten_line(SubstState& st);
-/// The current line as it is to be tokenized.
+/// The current line as it is to be tokenized: its rewritten copy while
+/// no other line has been read, else line_buffer.
 const std::string& line_to_scan(const Assembler& as);
 
 // ---- directives ----

@@ -316,7 +316,13 @@ TEST(Subst, ForcedSubstitutionFeedsTheScanner) {
   EXPECT_EQ("LOOP", as.scan.token_text);
   peek_operation(as);  // reads the rewritten line again
   EXPECT_EQ(".WORD", as.scan.token_text);
-  // The next line read drops the rewritten copy.
+  // The next line read drops the rewritten copy, also when it is read
+  // raw, as a skipped block reads its lines.
+  as.source.input.open_main(std::make_unique<InputStream>(" .endif\n"), "");
+  expand_line(as);
+  read_source_line(as);
+  peek_operation(as);
+  EXPECT_EQ(".ENDIF", as.scan.token_text);
   as.source.line_buffer = " .byte 1\n";
   reset_scanner(as);
   EXPECT_EQ(&as.source.line_buffer, &line_to_scan(as));
