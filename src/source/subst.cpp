@@ -315,6 +315,7 @@ void finish_expanded_line(Assembler& as) {
 }
 
 void begin_line_substitution(Assembler& as) {
+  as.stmt.line_substituted = false;
   as.stmt.expanded_line.clear();
   as.subst.expanded = EXPANDED_NONE;
   as.subst.token_substitutions = 0;
@@ -478,11 +479,13 @@ const std::string& expand_line(Assembler& as) {
       st.rewritten_from = as.source.line_buffer;
       st.rewritten_at = as.source.input.mark();
       st.line_rewritten = true;
-      as.stmt.line_substituted = true;
     }
   }
   rescan_line(as);
-  if (done > 0 && !as.pass.pass_one) st.expanded = EXPANDED_BUILDING;  // the rewritten line is listed
+  if (done > 0) {
+    as.stmt.line_substituted = true;
+    if (!as.pass.pass_one) st.expanded = EXPANDED_BUILDING;  // the rewritten line is listed
+  }
   return line_to_scan(as);
 }
 

@@ -175,8 +175,8 @@ inline void pop_substitution(ScanState& s) {
 /// Carries what is left of the scanned texts into the expanded listing
 /// line, once per line, without moving the scanner.
 void finish_expanded_line(Assembler& as);
-/// The scanner starts on a line: an empty expanded listing line and a
-/// fresh token-substitution budget.
+/// The scanner starts on a line: not changed by substitution, an empty
+/// expanded listing line and a fresh token-substitution budget.
 void begin_line_substitution(Assembler& as);
 /// The rewritten copy of the previous line is dropped.
 void release_rewritten_line(SubstState& st);

@@ -323,6 +323,7 @@ TEST(Subst, ForcedSubstitutionFeedsTheScanner) {
   read_source_line(as);
   peek_operation(as);
   EXPECT_EQ(".ENDIF", as.scan.token_text);
+  EXPECT_FALSE(as.stmt.line_substituted);  // listed as read
   as.source.line_buffer = " .byte 1\n";
   reset_scanner(as);
   EXPECT_EQ(&as.source.line_buffer, &line_to_scan(as));
