@@ -164,6 +164,16 @@ TEST(Builtins, CallSyntax) {
   check(std::begin(cases), std::end(cases), false);
 }
 
+// A string argument holds at most 200 characters.
+TEST(Builtins, StringArgumentsHoldTwoHundredCharacters) {
+  AsmFixture f;
+  f.assemble("");
+  assign_subst(*f.as, "LONG", std::string(300, 'x') + "y");
+  EXPECT_EQ(200u, f.eval("$SYMLEN(LONG)").value);
+  EXPECT_EQ(0u, f.eval("$FIRSTCH(LONG,'y')").value);
+  EXPECT_EQ(201u, f.eval("$FIRSTCH(LONG,0)").value);
+}
+
 // $ISMEMBER walks a list element by element.
 TEST(Builtins, IsMemberWalksAList) {
   AsmFixture f;

@@ -315,6 +315,7 @@ void finish_expanded_line(Assembler& as) {
 }
 
 void begin_line_substitution(Assembler& as) {
+  as.stmt.line_substituted = false;
   as.stmt.expanded_line.clear();
   as.subst.expanded = EXPANDED_NONE;
   as.subst.token_substitutions = 0;
@@ -323,7 +324,12 @@ void begin_line_substitution(Assembler& as) {
 void release_rewritten_line(SubstState& st) { st.line_rewritten = false; }
 
 const std::string& line_to_scan(const Assembler& as) {
-  return as.subst.line_rewritten ? as.subst.rewritten_line : as.source.line_buffer;
+  const SubstState& st = as.subst;
+  if (!st.line_rewritten) return as.source.line_buffer;
+  InputMark at = as.source.input.mark();
+  bool same_line = at.serial == st.rewritten_at.serial && at.position == st.rewritten_at.position &&
+                   st.rewritten_from == as.source.line_buffer;
+  return same_line ? st.rewritten_line : as.source.line_buffer;
 }
 
 // ---- forced substitution ----
@@ -470,12 +476,16 @@ const std::string& expand_line(Assembler& as) {
     }
     if (done > 0) {
       st.rewritten_line = std::move(line);
+      st.rewritten_from = as.source.line_buffer;
+      st.rewritten_at = as.source.input.mark();
       st.line_rewritten = true;
-      as.stmt.line_substituted = true;
     }
   }
   rescan_line(as);
-  if (done > 0 && !as.pass.pass_one) st.expanded = EXPANDED_BUILDING;  // the rewritten line is listed
+  if (done > 0) {
+    as.stmt.line_substituted = true;
+    if (!as.pass.pass_one) st.expanded = EXPANDED_BUILDING;  // the rewritten line is listed
+  }
   return line_to_scan(as);
 }
 

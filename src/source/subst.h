@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "source/input_stack.h"
 #include "source/tokenizer.h"
 #include "symbols/hash_table.h"
 
@@ -79,6 +80,11 @@ struct SubstState {
   std::array<std::vector<SubstSymbol*>, MAX_LOCAL_LEVELS> local_frames;
   std::string rewritten_line;  ///< the current line after forced substitution
   bool line_rewritten = false;
+  /// The line it was made from and where its input stood then: a line
+  /// read raw since (a skipped block reads without reset_scanner) is not
+  /// scanned as the copy.
+  std::string rewritten_from;
+  InputMark rewritten_at;
   int token_substitutions = 0;  ///< on the current line
   ExpandedLine expanded = EXPANDED_NONE;
 };
@@ -169,12 +175,13 @@ inline void pop_substitution(ScanState& s) {
 /// Carries what is left of the scanned texts into the expanded listing
 /// line, once per line, without moving the scanner.
 void finish_expanded_line(Assembler& as);
-/// The scanner starts on a line: an empty expanded listing line and a
-/// fresh token-substitution budget.
+/// The scanner starts on a line: not changed by substitution, an empty
+/// expanded listing line and a fresh token-substitution budget.
 void begin_line_substitution(Assembler& as);
 /// The rewritten copy of the previous line is dropped.
 void release_rewritten_line(SubstState& st);
-/// The current line as it is to be tokenized.
+/// The current line as it is to be tokenized: its rewritten copy while
+/// no other line has been read, else line_buffer.
 const std::string& line_to_scan(const Assembler& as);
 
 // ---- directives ----

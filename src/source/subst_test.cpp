@@ -316,7 +316,14 @@ TEST(Subst, ForcedSubstitutionFeedsTheScanner) {
   EXPECT_EQ("LOOP", as.scan.token_text);
   peek_operation(as);  // reads the rewritten line again
   EXPECT_EQ(".WORD", as.scan.token_text);
-  // The next line read drops the rewritten copy.
+  // The next line read drops the rewritten copy, also when it is read
+  // raw, as a skipped block reads its lines.
+  as.source.input.open_main(std::make_unique<InputStream>(" .endif\n"), "");
+  expand_line(as);
+  read_source_line(as);
+  peek_operation(as);
+  EXPECT_EQ(".ENDIF", as.scan.token_text);
+  EXPECT_FALSE(as.stmt.line_substituted);  // listed as read
   as.source.line_buffer = " .byte 1\n";
   reset_scanner(as);
   EXPECT_EQ(&as.source.line_buffer, &line_to_scan(as));
@@ -366,6 +373,20 @@ TEST(Subst, ExpansionLinesInTheListing) {
       EXPECT_EQ("# ", listing.substr(listing.find('\n') + 1, 2));
     }
   }
+}
+
+// Strings longer than any line (made by macro expansion from joined
+// arguments) are scanned whole.
+TEST(Subst, LongStrings) {
+  AsmFixture f;
+  f.assemble("");
+  std::string sum = "1";
+  for (int i = 1; i < 3000; ++i) sum += "+1";
+  assign_subst(*f.as, "S", sum);
+  f.as->scan.subst_suppressed = false;
+  EXPECT_EQ(3000u, f.eval("S").value);
+  EXPECT_EQ(0, f.eval_message);
+  EXPECT_EQ(6000u, f.eval("S+S").value);
 }
 
 // The expanded listing line keeps 200 characters of the line after
@@ -483,9 +504,16 @@ TEST(Subst, LocalScopes) {
   EXPECT_EQ("local", x.value("G"));
   EXPECT_EQ("<none>", x.value("R"));
 
+  // .asg to an alias parameter changes the symbol it stands for.
+  define_local_subst(as, "ARG", "X", false);
+  as.source.line_buffer = " .asg \"by .asg\", ARG\n";
+  reset_scanner(as);
+  process_statement(as);
+  EXPECT_EQ("by .asg", x.value("X"));
+
   drop_local_substs(as, 0);
+  EXPECT_EQ("by .asg", x.value("X"));  // and the change stays after the expansion
   EXPECT_EQ("global", x.value("G"));
-  EXPECT_EQ("through X", x.value("X"));  // assigned through the parameter, it stays
   EXPECT_EQ("<none>", x.value("P"));
   EXPECT_EQ(0, local_subst_count(as, 0));
 

@@ -105,8 +105,9 @@ struct ScanState {
 };
 
 /// Points the scanner at the start of a newly read source line
-/// (line_buffer): no substitution in progress, an empty expanded listing
-/// line, and the previous line's rewritten copy released.
+/// (line_buffer): no substitution in progress, the line not changed by
+/// substitution, an empty expanded listing line, and the previous line's
+/// rewritten copy released.
 void reset_scanner(Assembler& as);
 /// Back to the start of the current line, keeping its rewritten copy
 /// (source/subst.h, expand_line) when it has one.
