@@ -62,6 +62,12 @@ TEST_F(Smoke, CleanRunExitsZeroAndLeavesNoTemporaryFile) {
   EXPECT_NE(std::string::npos, read("out.txt").find(" Assembler run completed for prog.asm !"));
   EXPECT_NE(std::string::npos, read("prog.lst").find("PAGE    1"));
   EXPECT_TRUE(leftovers().empty());
+  // Outputs made under a unique name (created for its owner alone) end with
+  // the permissions of any new file, as out.txt, made by the shell, has.
+  for (const char* output : {"prog.obj", "prog.lst"}) {
+    SCOPED_TRACE(output);
+    EXPECT_EQ(fs::status(dir / "out.txt").permissions(), fs::status(dir / output).permissions());
+  }
 }
 
 TEST_F(Smoke, ErrorsExitOneAndStillCleanUp) {
