@@ -52,7 +52,7 @@ TEST(OutputFile, FailedWriteOrCloseLeavesNothing) {
     std::unique_ptr<OutputFile> f = OutputFile::open(host, "o", OutputFile::OUTPUT_RENAMED);
     ASSERT_TRUE(f);
     EXPECT_EQ(close_fails, f->write("abc"));
-    EXPECT_FALSE(f->write("d") && !close_fails);
+    EXPECT_EQ(close_fails, f->write("d"));  // a failed write stays failed
     EXPECT_FALSE(f->close());
     EXPECT_TRUE(host.files.empty());
     EXPECT_TRUE(host.signal_removals.empty());
