@@ -122,10 +122,12 @@ TEST_F(Smoke, ParallelRunsWithLargeSectionsDoNotInterfere) {
             names);
 }
 
-// Starts the program in `dir` with its output in out.txt; returns its pid.
-pid_t start_program(const fs::path& dir, const std::vector<std::string>& args) {
+// Starts the program in `dir` with its output in out.txt, with SIGHUP
+// ignored as nohup starts it when asked; returns its pid.
+pid_t start_program(const fs::path& dir, const std::vector<std::string>& args, bool ignore_hangup = false) {
   pid_t pid = fork();
   if (pid == 0) {
+    if (ignore_hangup) signal(SIGHUP, SIG_IGN);
     if (chdir(dir.c_str()) != 0) _exit(126);
     int out = open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (out < 0) _exit(126);
@@ -176,22 +178,29 @@ long long size_of_prefixed(const fs::path& dir, const std::string& prefix) {
 // nor an object file or image (the older ones of an earlier run included).
 // The signal is sent once the run has shown it is in the pass: in pass 1 the
 // tester file fills and the listing is still empty; in pass 2 the listing fills.
+// A hangup ignored from the start (nohup) stays ignored and the run completes.
 TEST_F(Smoke, SignalsRemoveTemporaryAndUnfinishedFiles) {
   std::string source = "M .macro\n .word 1\n .endm\n .loop 512\n .loop 64\n M\n .endloop\n .test here\n .endloop\n";
   write("prog.asm", source + " .end\n");
+  const std::vector<std::string> interrupted = {"out.txt", "prog.asm", "prog.err"};
+  const std::vector<std::string> complete = {"out.txt",  "prog.asm", "prog.err", "prog.lst",
+                                             "prog.obj", "prog.tst", "prog.txt"};
   struct Case {
     int signal_number;
     int pass;
     int status;
+    bool ignored;
   } cases[] = {
-      {SIGINT, 1, 130}, {SIGTERM, 1, 143}, {SIGHUP, 1, 129},
-      {SIGINT, 2, 130}, {SIGTERM, 2, 143}, {SIGHUP, 2, 129},
+      {SIGINT, 1, 130, false}, {SIGTERM, 1, 143, false}, {SIGHUP, 1, 129, false},
+      {SIGINT, 2, 130, false}, {SIGTERM, 2, 143, false}, {SIGHUP, 2, 129, false},
+      {SIGHUP, 2, 0, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE("signal " + std::to_string(c.signal_number) + " in pass " + std::to_string(c.pass));
+    SCOPED_TRACE("signal " + std::to_string(c.signal_number) + " in pass " + std::to_string(c.pass) +
+                 (c.ignored ? ", ignored" : ""));
     write("prog.obj", "an object of an earlier run");
     write("prog.txt", "an image of an earlier run");
-    pid_t pid = start_program(dir, {"prog.asm", "-l", "--t", "-z", "--f", "-q"});
+    pid_t pid = start_program(dir, {"prog.asm", "-l", "--t", "-z", "--f", "-q"}, c.ignored);
     ASSERT_GT(pid, 0);
     auto ready = [&] {
       if (size_of_prefixed(dir, "mc") < 0) return false;
@@ -207,7 +216,7 @@ TEST_F(Smoke, SignalsRemoveTemporaryAndUnfinishedFiles) {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ((std::vector<std::string>{"out.txt", "prog.asm", "prog.err"}), names);
+    EXPECT_EQ(c.ignored ? complete : interrupted, names);
   }
 }
 

@@ -23,4 +23,5 @@ class RealHost : public Host {
 
 /// Installs the handler of SIGINT, SIGTERM and SIGHUP: it removes the files
 /// named through remove_on_signal and exits with 128 plus the signal number.
+/// A signal ignored when the program starts is left ignored.
 void install_signal_cleanup();
