@@ -7,6 +7,7 @@
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
+  install_signal_cleanup();
   RealHost host;
   return run_assembler(args, host);
 }

@@ -50,18 +50,30 @@ class StringBackedFile : public HostFile {
 // A file whose contents live in the host's map, so they survive the handle.
 class FakeFile : public StringBackedFile {
  public:
-  FakeFile(FakeHost& host, std::string name) : host_(host), name_(std::move(name)) {}
-  bool close() override { return host_.close_fails.count(name_) == 0; }
+  FakeFile(FakeHost& host, std::string name, std::string limit_name)
+      : host_(host), name_(std::move(name)), limit_name_(std::move(limit_name)) {}
+  bool close() override { return host_.close_fails.count(limit_name_) == 0; }
 
  private:
   std::string& contents() override { return host_.files[name_]; }
   bool may_write(size_t end) override {
-    auto limit = host_.write_limit.find(name_);
+    auto limit = host_.write_limit.find(limit_name_);
     return limit == host_.write_limit.end() || end <= limit->second;
   }
   FakeHost& host_;
   std::string name_;
+  std::string limit_name_;  ///< whose write limit and close failure apply
 };
+
+// The output a unique file stands for: "<name>.XXXXXX" gives <name>.
+std::string output_of_template(const std::string& name_template) {
+  const std::string suffix = ".XXXXXX";
+  if (name_template.size() > suffix.size() &&
+      name_template.compare(name_template.size() - suffix.size(), suffix.size(), suffix) == 0) {
+    return name_template.substr(0, name_template.size() - suffix.size());
+  }
+  return name_template;
+}
 
 // A scratch file: its bytes live in the handle and vanish with it.
 class ScratchFile : public StringBackedFile {
@@ -98,7 +110,7 @@ std::optional<std::string> FakeHost::read_file(const std::string& name) {
 std::unique_ptr<HostFile> FakeHost::create_file(const std::string& name) {
   if (unwritable.count(name)) return nullptr;
   files[name].clear();
-  return std::make_unique<FakeFile>(*this, name);
+  return std::make_unique<FakeFile>(*this, name, name);
 }
 
 std::unique_ptr<HostFile> FakeHost::create_unique_file(const std::string& name_template, std::string& name) {
@@ -106,11 +118,30 @@ std::unique_ptr<HostFile> FakeHost::create_unique_file(const std::string& name_t
   do {
     name = stem + std::to_string(100000 + unique_counter++);
   } while (files.count(name));
-  if (unwritable.count(stem + "XXXXXX")) return nullptr;
-  return create_file(name);
+  std::string output = output_of_template(name_template);
+  if (unwritable.count(stem + "XXXXXX") || unwritable.count(output)) return nullptr;
+  files[name].clear();
+  return std::make_unique<FakeFile>(*this, name, output);
 }
 
 bool FakeHost::remove_file(const std::string& name) { return files.erase(name) != 0; }
+
+bool FakeHost::rename_file(const std::string& from, const std::string& to) {
+  auto it = files.find(from);
+  if (it == files.end()) return false;
+  std::string contents = std::move(it->second);
+  files.erase(it);
+  files[to] = std::move(contents);
+  return true;
+}
+
+void FakeHost::remove_on_signal(const std::string& name, bool remove) {
+  if (remove) {
+    signal_removals.insert(name);
+  } else {
+    signal_removals.erase(name);
+  }
+}
 
 std::optional<std::string> FakeHost::get_env(const std::string& name) {
   auto it = env.find(name);

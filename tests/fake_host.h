@@ -20,7 +20,8 @@ class FakeHost : public Host {
   std::map<std::string, std::string> env;
   int64_t clock = 851220000;  // a fixed moment, so listings and objects are stable
   int unique_counter = 0;
-  /// Writes to the named file fail after this many bytes (disk full).
+  /// Writes to the named file fail (a unique file made from "<name>.XXXXXX"
+  /// takes the limits of <name>, as an output written under it does) after this many bytes (disk full).
   std::map<std::string, size_t> write_limit;
   /// Closing the named file reports lost data (a full disk seen only when
   /// the last buffer is flushed); what was written stays.
@@ -30,6 +31,10 @@ class FakeHost : public Host {
   std::unique_ptr<HostFile> create_file(const std::string& name) override;
   std::unique_ptr<HostFile> create_unique_file(const std::string& name_template, std::string& name) override;
   bool remove_file(const std::string& name) override;
+  bool rename_file(const std::string& from, const std::string& to) override;
+  void remove_on_signal(const std::string& name, bool remove) override;
+  /// What a signal would remove now.
+  std::set<std::string> signal_removals;
   std::unique_ptr<HostFile> create_scratch_file() override;
   int scratch_files_open = 0;   ///< scratch files not yet closed or destroyed
   bool scratch_fails = false;   ///< scratch files cannot be created

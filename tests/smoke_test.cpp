@@ -1,12 +1,18 @@
-// Runs the built program on real files: argv, the operating-system host and
-// the exit status.
+// Runs the built program on real files: argv, the operating-system host,
+// the exit status, signals and runs at once in one directory.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
+#include <thread>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -56,6 +62,12 @@ TEST_F(Smoke, CleanRunExitsZeroAndLeavesNoTemporaryFile) {
   EXPECT_NE(std::string::npos, read("out.txt").find(" Assembler run completed for prog.asm !"));
   EXPECT_NE(std::string::npos, read("prog.lst").find("PAGE    1"));
   EXPECT_TRUE(leftovers().empty());
+  // Outputs made under a unique name (created for its owner alone) end with
+  // the permissions of any new file, as out.txt, made by the shell, has.
+  for (const char* output : {"prog.obj", "prog.lst"}) {
+    SCOPED_TRACE(output);
+    EXPECT_EQ(fs::status(dir / "out.txt").permissions(), fs::status(dir / output).permissions());
+  }
 }
 
 TEST_F(Smoke, ErrorsExitOneAndStillCleanUp) {
@@ -108,6 +120,164 @@ TEST_F(Smoke, ParallelRunsWithLargeSectionsDoNotInterfere) {
   EXPECT_EQ((std::vector<std::string>{"a.asm", "b.asm", "out.txt", "par_a.obj", "par_b.obj", "seq_a.obj",
                                       "seq_b.obj"}),
             names);
+}
+
+// Starts the program in `dir` with its output in out.txt, with SIGHUP
+// ignored as nohup starts it when asked; returns its pid.
+pid_t start_program(const fs::path& dir, const std::vector<std::string>& args, bool ignore_hangup = false) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (ignore_hangup) signal(SIGHUP, SIG_IGN);
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    int out = open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0) _exit(126);
+    dup2(out, 1);
+    dup2(out, 2);
+    std::vector<char*> argv;
+    std::string program = TAVASM_PROGRAM;
+    argv.push_back(program.data());
+    std::vector<std::string> copy = args;
+    for (std::string& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+// The exit status of `pid`, waiting at most `limit`; -1 (after killing it)
+// when it runs longer, or when it ended by a signal.
+int wait_bounded(pid_t pid, std::chrono::seconds limit) {
+  auto end = std::chrono::steady_clock::now() + limit;
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > end) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The size of the first file in `dir` whose name starts with `prefix`, or
+// -1 when there is none.
+long long size_of_prefixed(const fs::path& dir, const std::string& prefix) {
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(dir, ec)) {
+    if (e.path().filename().string().rfind(prefix, 0) != 0) continue;
+    auto size = fs::file_size(e.path(), ec);
+    return ec ? 0 : static_cast<long long>(size);
+  }
+  return -1;
+}
+
+// A signal in either pass ends the run with 128 plus its number and leaves
+// neither the temporary macro file, nor an output under its temporary name,
+// nor an object file or image (the older ones of an earlier run included).
+// The signal is sent once the run has shown it is in the pass: in pass 1 the
+// tester file fills and the listing is still empty; in pass 2 the listing fills.
+// A hangup ignored from the start (nohup) stays ignored and the run completes.
+TEST_F(Smoke, SignalsRemoveTemporaryAndUnfinishedFiles) {
+  std::string source = "M .macro\n .word 1\n .endm\n .loop 512\n .loop 64\n M\n .endloop\n .test here\n .endloop\n";
+  write("prog.asm", source + " .end\n");
+  const std::vector<std::string> interrupted = {"out.txt", "prog.asm", "prog.err"};
+  const std::vector<std::string> complete = {"out.txt",  "prog.asm", "prog.err", "prog.lst",
+                                             "prog.obj", "prog.tst", "prog.txt"};
+  struct Case {
+    int signal_number;
+    int pass;
+    int status;
+    bool ignored;
+  } cases[] = {
+      {SIGINT, 1, 130, false}, {SIGTERM, 1, 143, false}, {SIGHUP, 1, 129, false},
+      {SIGINT, 2, 130, false}, {SIGTERM, 2, 143, false}, {SIGHUP, 2, 129, false},
+      {SIGHUP, 2, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("signal " + std::to_string(c.signal_number) + " in pass " + std::to_string(c.pass) +
+                 (c.ignored ? ", ignored" : ""));
+    write("prog.obj", "an object of an earlier run");
+    write("prog.txt", "an image of an earlier run");
+    pid_t pid = start_program(dir, {"prog.asm", "-l", "--t", "-z", "--f", "-q"}, c.ignored);
+    ASSERT_GT(pid, 0);
+    auto ready = [&] {
+      if (size_of_prefixed(dir, "mc") < 0) return false;
+      long long listing = size_of_prefixed(dir, "prog.lst.");
+      return c.pass == 1 ? size_of_prefixed(dir, "prog.tst.") > 0 && listing == 0 : listing > 0;
+    };
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!ready() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    bool reached = ready();
+    kill(pid, c.signal_number);
+    EXPECT_TRUE(reached) << "the run never reached the pass";
+    EXPECT_EQ(c.status, wait_bounded(pid, std::chrono::seconds(60)));
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(c.ignored ? complete : interrupted, names);
+  }
+}
+
+// Sixteen runs at once in one directory, as a parallel build makes them,
+// give the bytes the same runs give one after another: each uses a macro,
+// a macro library and a section that spills to a scratch file, and each
+// writes an object file, a listing and a ROM image.
+TEST_F(Smoke, SixteenRunsAtOnceMatchTheSameRunsInTurn) {
+  constexpr int RUNS = 16;
+  std::string member_data = "LIBM .macro a\r\n .byte a,a+1\r\n .endm\r\n";
+  char header[61];
+  std::snprintf(header, sizeof header, "%-16s%-12s%-6s%-6s%-8s%-10zu`\n", "libm.asm/", "0", "0", "0", "644",
+                member_data.size());
+  std::string library = "!<arch>\n" + std::string(header, 60) + member_data + (member_data.size() % 2 ? "\n" : "");
+  auto source = [](int i) {
+    // 4100 lines of eight words: 65,600 bytes of .data, past the spill size.
+    return " .mlib lib.a\nLOC .macro v\n .word v,v+1,v+2,v+3,v+4,v+5,v+6,v+7\n .endm\n .asg 0, X\n .data\n"
+           " .loop 4100\n LOC X*7+" +
+           std::to_string(i) + "\n .eval X+1, X\n .endloop\n .text\n LIBM " + std::to_string(i) + "\n .end\n";
+  };
+  fs::path seq = dir / "seq", par = dir / "par";
+  for (const fs::path& d : {seq, par}) {
+    fs::create_directory(d);
+    std::ofstream(d / "lib.a", std::ios::binary) << library;
+    for (int i = 0; i < RUNS; ++i) std::ofstream(d / ("p" + std::to_string(i) + ".asm"), std::ios::binary) << source(i);
+  }
+  auto args = [](int i) { return std::vector<std::string>{"p" + std::to_string(i) + ".asm", "-l", "-z", "--s", "-q"}; };
+  for (int i = 0; i < RUNS; ++i) {
+    pid_t pid = start_program(seq, args(i));
+    ASSERT_EQ(0, wait_bounded(pid, std::chrono::seconds(120))) << "run " << i;
+  }
+  std::vector<pid_t> pids;
+  for (int i = 0; i < RUNS; ++i) pids.push_back(start_program(par, args(i)));
+  for (int i = 0; i < RUNS; ++i) EXPECT_EQ(0, wait_bounded(pids[i], std::chrono::seconds(300))) << "run " << i;
+
+  auto slurp = [](const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+  };
+  for (int i = 0; i < RUNS; ++i) {
+    for (const char* ext : {".obj", ".lst", ".txt"}) {
+      std::string name = "p" + std::to_string(i) + ext;
+      SCOPED_TRACE(name);
+      std::string alone = slurp(seq / name);
+      EXPECT_FALSE(alone.empty());
+      EXPECT_TRUE(alone == slurp(par / name));
+    }
+    EXPECT_GT(fs::file_size(seq / ("p" + std::to_string(i) + ".obj")), 65600u);
+  }
+  EXPECT_NE(slurp(seq / "p0.obj"), slurp(seq / "p1.obj"));  // the runs differ, so a mix-up would show
+  // Nothing else is left in the shared directory: no macro file, no output
+  // under a temporary name.
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(par)) names.insert(e.path().filename().string());
+  std::set<std::string> expected = {"lib.a", "out.txt"};
+  for (int i = 0; i < RUNS; ++i) {
+    for (const char* ext : {".asm", ".obj", ".lst", ".txt"}) expected.insert("p" + std::to_string(i) + ext);
+  }
+  EXPECT_EQ(expected, names);
 }
 
 TEST_F(Smoke, HelpExitsZeroSilently) {

@@ -6,6 +6,7 @@
 #include "coff/object_symbols.h"
 #include "driver/assembler.h"
 #include "driver/fatal.h"
+#include "driver/output_file.h"
 #include "listing/format.h"
 #include "sections/relocations.h"
 
@@ -121,7 +122,9 @@ bool write_body(Assembler& as, HostFile& out, uint32_t symptr) {
 
 void write_object_file(Assembler& as) {
   const std::string& name = as.options.object_name;
-  std::unique_ptr<HostFile> out = as.host.create_file(name);
+  // Written under a temporary name: until the rename, no file of the
+  // object's name exists (run_assembler removed any older one).
+  std::unique_ptr<OutputFile> out = OutputFile::open(as.host, name, OutputFile::OUTPUT_RENAMED);
   if (!out) {
     std::string text = strprintf("\n>> Cannot open object file : %s\n", name.c_str());
     if (as.options.error_file_enabled && as.files.error_stream) as.files.error_stream->write(text);
@@ -137,10 +140,13 @@ void write_object_file(Assembler& as) {
   uint32_t symptr = lay_out(as);
   finish_symbol_table(as);
   bool ok = write_body(as, *out, symptr);
-  ok = out->close() && ok;
+  if (ok) {
+    ok = out->close();
+  } else {
+    out->discard();
+  }
   out.reset();
   if (!ok) {
-    as.host.remove_file(name);
     std::string text = strprintf("\n>> Cannot write object file : %s\n", name.c_str());
     if (as.options.error_file_enabled && as.files.error_stream) as.files.error_stream->write(text);
     throw FatalError{text};

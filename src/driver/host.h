@@ -41,6 +41,11 @@ class Host {
   virtual std::unique_ptr<HostFile> create_unique_file(const std::string& name_template,
                                                        std::string& name) = 0;
   virtual bool remove_file(const std::string& name) = 0;
+  /// Moves `from` to `to`, replacing any file of that name in one step.
+  virtual bool rename_file(const std::string& from, const std::string& to) = 0;
+  /// Adds `name` to (or takes it off) the files removed when a signal ends
+  /// the run: temporary files and outputs not yet finished.
+  virtual void remove_on_signal(const std::string& name, bool remove) = 0;
   /// A nameless scratch file, gone when closed, whatever happens to the run.
   virtual std::unique_ptr<HostFile> create_scratch_file() = 0;
 

@@ -2,6 +2,7 @@
 #include "driver/passes.h"
 
 #include "driver/assembler.h"
+#include "driver/fatal.h"
 #include "driver/statement.h"
 #include "listing/cross_reference.h"
 #include "listing/format.h"
@@ -27,6 +28,15 @@ void begin_pass(Assembler& as, bool pass_one) {
   begin_target_pass(as.target, pass_one);
 }
 
+// Closes a complete output, which puts it in place; one that cannot be
+// finished ends the run.
+void finish_output(std::unique_ptr<HostFile>& file, const char* what, const std::string& name) {
+  if (!file) return;
+  bool ok = file->close();
+  file.reset();
+  if (!ok) throw FatalError{strprintf("\n>> cannot write %s file : %s\n", what, name.c_str())};
+}
+
 void finish_pass2(Assembler& as) {
   save_section_state(as);
   if (as.cond.block_top() != -1 || as.macro.macro_depth != -1) {
@@ -35,14 +45,8 @@ void finish_pass2(Assembler& as) {
   }
   finish_sections(as);
   print_run_summary(as);
-  if (as.files.listing_stream) {
-    as.files.listing_stream->close();
-    as.files.listing_stream.reset();
-  }
-  if (as.files.tester_stream) {
-    as.files.tester_stream->close();
-    as.files.tester_stream.reset();
-  }
+  finish_output(as.files.listing_stream, "listing", as.options.listing_name);
+  finish_output(as.files.tester_stream, "tester", as.options.tester_name);
   if (!as.options.debug_mode) remove_temp_macro_file(as);
   as.pass.run_failed = as.diag.error_count > 0;
 }

@@ -1,11 +1,14 @@
-// Host backed by the operating system: stdio streams and POSIX calls.
+// Host backed by the operating system: stdio streams and POSIX calls, and the
+// signal handler that removes unfinished files when the run is interrupted.
 #include "driver/real_host.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
@@ -55,7 +58,56 @@ class StdioFile : public HostFile {
   FILE* file_;
 };
 
+// The files a signal removes. A signal handler may touch only what needs no
+// allocation or lock, so the names sit in fixed slots at namespace scope, the
+// one place the handler can reach; a slot is marked used only once its name
+// is complete. A run has at most a handful (temporary macro file, four
+// outputs under temporary names, the object and ROM image names).
+constexpr int SIGNAL_SLOTS = 16;
+constexpr size_t SIGNAL_PATH_SIZE = 4096;
+struct SignalSlot {
+  volatile sig_atomic_t used;
+  char path[SIGNAL_PATH_SIZE];
+};
+SignalSlot signal_slots[SIGNAL_SLOTS];
+
+extern "C" void remove_unfinished_and_exit(int signal_number) {
+  for (SignalSlot& slot : signal_slots) {
+    if (slot.used) unlink(slot.path);
+  }
+  _exit(128 + signal_number);
+}
+
 }  // namespace
+
+void install_signal_cleanup() {
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = remove_unfinished_and_exit;
+  sigfillset(&action.sa_mask);  // one handler run at a time
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    // A signal ignored at start (nohup, a background job) stays ignored.
+    struct sigaction before;
+    if (sigaction(signal_number, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+    sigaction(signal_number, &action, nullptr);
+  }
+}
+
+void RealHost::remove_on_signal(const std::string& name, bool remove) {
+  for (SignalSlot& slot : signal_slots) {
+    if (slot.used && name == slot.path) {
+      if (!remove) slot.used = 0;
+      return;
+    }
+  }
+  if (!remove || name.size() >= SIGNAL_PATH_SIZE) return;
+  for (SignalSlot& slot : signal_slots) {
+    if (slot.used) continue;
+    std::memcpy(slot.path, name.c_str(), name.size() + 1);
+    slot.used = 1;
+    return;
+  }
+}
 
 std::optional<std::string> RealHost::read_file(const std::string& name) {
   FILE* f = std::fopen(name.c_str(), "rb");
@@ -116,6 +168,15 @@ std::unique_ptr<HostFile> RealHost::create_scratch_file() {
 }
 
 bool RealHost::remove_file(const std::string& name) { return std::remove(name.c_str()) == 0; }
+
+bool RealHost::rename_file(const std::string& from, const std::string& to) {
+  // A unique file is made for its owner alone; the output it becomes gets
+  // the permissions any new file would.
+  mode_t mask = umask(0);
+  umask(mask);
+  chmod(from.c_str(), 0666 & ~mask);
+  return std::rename(from.c_str(), to.c_str()) == 0;
+}
 
 void RealHost::console_write(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
 

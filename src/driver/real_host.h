@@ -10,6 +10,8 @@ class RealHost : public Host {
   std::unique_ptr<HostFile> create_unique_file(const std::string& name_template,
                                                std::string& name) override;
   bool remove_file(const std::string& name) override;
+  bool rename_file(const std::string& from, const std::string& to) override;
+  void remove_on_signal(const std::string& name, bool remove) override;
   std::unique_ptr<HostFile> create_scratch_file() override;
   void console_write(std::string_view text) override;
   void console_flush() override;
@@ -18,3 +20,8 @@ class RealHost : public Host {
   int64_t now() override;
   std::tm local_time(int64_t seconds) override;
 };
+
+/// Installs the handler of SIGINT, SIGTERM and SIGHUP: it removes the files
+/// named through remove_on_signal and exits with 128 plus the signal number.
+/// A signal ignored when the program starts is left ignored.
+void install_signal_cleanup();

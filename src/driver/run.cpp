@@ -7,6 +7,7 @@
 #include "driver/command_line.h"
 #include "driver/directives.h"
 #include "driver/fatal.h"
+#include "driver/output_file.h"
 #include "coff/object_writer.h"
 #include "driver/passes.h"
 #include "expr/builtins.h"
@@ -25,10 +26,17 @@ std::string time_text(Host& host, int64_t seconds) {
                    t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, t.tm_year + 1900);
 }
 
+std::string write_failure(const char* what, const std::string& name) {
+  return strprintf("\n>> cannot write %s file : %s\n", what, name.c_str());
+}
+
+// The error file is the record of the run and is written in place; the
+// listing and the tester file appear under their names only when complete.
 void open_run_files(Assembler& as) {
   Options& o = as.options;
   if (o.error_file_enabled) {
-    as.files.error_stream = as.host.create_file(o.error_name);
+    as.files.error_stream =
+        OutputFile::open(as.host, o.error_name, OutputFile::OUTPUT_IN_PLACE, write_failure("error", o.error_name));
     if (!as.files.error_stream) {
       throw FatalError{strprintf("\n>> cannot open output file : %s\n", o.error_name.c_str())};
     }
@@ -41,14 +49,16 @@ void open_run_files(Assembler& as) {
   }
   as.source.input.open_main(std::make_unique<InputStream>(std::move(*source)), o.include_dirs[0]);
   if (o.listing_enabled) {
-    as.files.listing_stream = as.host.create_file(o.listing_name);
+    as.files.listing_stream = OutputFile::open(as.host, o.listing_name, OutputFile::OUTPUT_RENAMED,
+                                               write_failure("listing", o.listing_name));
     if (!as.files.listing_stream) {
       as.say(strprintf("\n>> cannot open listing file : %s\n", o.listing_name.c_str()));
       o.listing_enabled = false;
     }
   }
   if (o.tester_enabled) {
-    as.files.tester_stream = as.host.create_file(o.tester_name);
+    as.files.tester_stream = OutputFile::open(as.host, o.tester_name, OutputFile::OUTPUT_RENAMED,
+                                              write_failure("tester", o.tester_name));
     if (!as.files.tester_stream) {
       as.say(strprintf("\n>> cannot open tester file : %s\n", o.tester_name.c_str()));
       o.tester_enabled = false;
@@ -56,15 +66,49 @@ void open_run_files(Assembler& as) {
   }
 }
 
+// A build must not pick up an object file or ROM image of an earlier run
+// when this one fails or is interrupted: both go before the passes, and a
+// signal removes them until the run ends. With -a no object is written and
+// a file of its name is left alone.
+void remove_stale_outputs(Assembler& as) {
+  const Options& o = as.options;
+  if (!o.absolute_mode) {
+    as.host.remove_file(o.object_name);
+    as.host.remove_on_signal(o.object_name, true);
+  }
+  if (o.rom_image) {
+    as.host.remove_file(o.rom_name);
+    as.host.remove_on_signal(o.rom_name, true);
+  }
+}
+
+// A fatal error leaves neither object file nor image.
+void remove_unfinished_outputs(Assembler& as) {
+  if (!as.options.absolute_mode && !as.options.object_name.empty()) as.host.remove_file(as.options.object_name);
+  if (as.options.rom_image && !as.options.rom_name.empty()) as.host.remove_file(as.options.rom_name);
+}
+
+// The error file must be complete before the run reports its outcome.
+void finish_error_file(Assembler& as) {
+  if (!as.files.error_stream) return;
+  bool ok = as.files.error_stream->close();
+  as.files.error_stream.reset();
+  if (!ok) throw FatalError{write_failure("error", as.options.error_name)};
+}
+
 // Whatever the outcome, no temporary file is left behind (the macro file
-// stays only when asked for with --d) and every output is closed.
+// stays only when asked for with --d). A listing cut short by a fatal error
+// is the record of the failure and is put in place; a tester file cut short
+// is dropped. Past here a signal removes nothing.
 void release_run_files(Assembler& as) {
   if (!as.options.debug_mode) remove_temp_macro_file(as);
-  for (auto* f : {&as.files.listing_stream, &as.files.tester_stream, &as.files.error_stream}) {
-    if (*f) {
-      (*f)->close();
-      f->reset();
-    }
+  if (as.files.listing_stream) as.files.listing_stream->close();
+  as.files.listing_stream.reset();
+  as.files.tester_stream.reset();
+  if (as.files.error_stream) as.files.error_stream->close();
+  as.files.error_stream.reset();
+  for (const std::string* name : {&as.options.temp_macro_name, &as.options.object_name, &as.options.rom_name}) {
+    if (!name->empty()) as.host.remove_on_signal(*name, false);
   }
 }
 
@@ -74,6 +118,7 @@ int assemble(Assembler& as, const std::vector<std::string>& raw_args) {
   as.pass.run_time = as.host.now();
   as.pass.run_time_text = time_text(as.host, as.pass.run_time);
   if (std::optional<int> status = read_command_line(as, args)) return *status;
+  remove_stale_outputs(as);
   open_run_files(as);
   if (std::optional<std::string> a_dir = as.host.get_env("A_DIR")) add_a_dir_entries(as, *a_dir);
 
@@ -90,6 +135,7 @@ int assemble(Assembler& as, const std::vector<std::string>& raw_args) {
     const Options& o = as.options;
     if (write_rom_image(as.host, o.object_name, object_written, o.rom_name, o.quiet) != 0) as.pass.run_failed = true;
   }
+  finish_error_file(as);
   if (as.pass.run_failed) {
     as.say(strprintf("\n\n Assembler run failed for %s !", as.options.source_name.c_str()));
     return 1;
@@ -115,9 +161,11 @@ int run_assembler(Assembler& as, const std::vector<std::string>& args) {
     status = assemble(as, args);
   } catch (const FatalError& e) {
     if (!as.options.quiet || e.ignores_quiet) as.host.console_write(e.text);
+    remove_unfinished_outputs(as);
     status = 1;
   } catch (const std::bad_alloc&) {
     as.say(">> Out of memory, Aborting\n");
+    remove_unfinished_outputs(as);
     status = 1;
   }
   release_run_files(as);

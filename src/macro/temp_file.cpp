@@ -44,6 +44,7 @@ void open_temp_macro_file(Assembler& as) {
   }
   if (!m.temp_file) fatal_io_error("unable to open temp macro library : " + as.options.temp_macro_name);
   m.temp_created = true;
+  as.host.remove_on_signal(as.options.temp_macro_name, true);
 }
 
 void remove_temp_macro_file(Assembler& as) {
@@ -54,6 +55,7 @@ void remove_temp_macro_file(Assembler& as) {
   }
   if (m.temp_created) {
     as.host.remove_file(as.options.temp_macro_name);
+    as.host.remove_on_signal(as.options.temp_macro_name, false);
     m.temp_created = false;
   }
 }

@@ -3,9 +3,10 @@
 // header table and no offset in the file is trusted unchecked. Sections are
 // then taken in header order: each is range-checked against the memory
 // areas and the sections before it, and an initialized one is written as
-// "@addr" and lines of up to 16 bytes. "q" ends the file. Every write is
-// checked; a failed one removes the image, so no partial file is left for
-// a loader to take.
+// "@addr" and lines of up to 16 bytes. "q" ends the file. The image is
+// written under a temporary name and renamed into place when complete;
+// every write is checked, and a failed one drops the temporary file, so no
+// partial file is left for a loader to take.
 #include "output/rom_image.h"
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "coff/format.h"
 #include "coff/reader.h"
 #include "driver/host.h"
+#include "driver/output_file.h"
 #include "listing/format.h"
 
 namespace {
@@ -164,17 +166,20 @@ int write_rom_image(Host& host, const std::string& object_name, bool object_writ
   Console console{host, quiet};
   std::optional<ObjectFile> object = read_object(host, object_name, object_written, console);
   if (!object) return 1;
-  std::unique_ptr<HostFile> out = host.create_file(rom_name);
+  std::unique_ptr<OutputFile> out = OutputFile::open(host, rom_name, OutputFile::OUTPUT_RENAMED);
   if (!out) {
     console.say(strprintf(">> cannot open rom code file : %s\n", rom_name.c_str()));
     return 1;
   }
   uint32_t total = 0;
   bool ok = write_sections(*object, *out, console, total);
-  ok = out->close() && ok;
+  if (ok) {
+    ok = out->close();
+  } else {
+    out->discard();
+  }
   out.reset();
   if (!ok) {
-    host.remove_file(rom_name);
     console.say(strprintf(">> cannot write rom code file : %s\n", rom_name.c_str()));
     return 1;
   }

@@ -1,0 +1,56 @@
+// Outputs written under a temporary name and renamed into place when complete.
+#include "driver/output_file.h"
+
+#include "driver/fatal.h"
+
+std::unique_ptr<OutputFile> OutputFile::open(Host& host, const std::string& name, Mode mode,
+                                             std::string failure_text) {
+  std::string temp_name;
+  std::unique_ptr<HostFile> file =
+      mode == OUTPUT_IN_PLACE ? host.create_file(name) : host.create_unique_file(name + ".XXXXXX", temp_name);
+  if (!file) return nullptr;
+  if (!temp_name.empty()) host.remove_on_signal(temp_name, true);
+  return std::unique_ptr<OutputFile>(
+      new OutputFile(host, std::move(file), name, std::move(temp_name), std::move(failure_text)));
+}
+
+OutputFile::OutputFile(Host& host, std::unique_ptr<HostFile> file, std::string name, std::string temp_name,
+                       std::string failure_text)
+    : host_(host),
+      file_(std::move(file)),
+      name_(std::move(name)),
+      temp_name_(std::move(temp_name)),
+      failure_text_(std::move(failure_text)) {}
+
+OutputFile::~OutputFile() {
+  if (!done_) discard();
+}
+
+bool OutputFile::write(std::string_view data) {
+  if (failed_) return false;
+  if (file_->write(data)) return true;
+  failed_ = true;
+  if (!failure_text_.empty()) throw FatalError{failure_text_};
+  return false;
+}
+
+bool OutputFile::close() {
+  if (done_) return !failed_;
+  done_ = true;
+  bool ok = file_->close() && !failed_;
+  if (temp_name_.empty()) return ok;
+  if (ok) ok = host_.rename_file(temp_name_, name_);
+  if (!ok) host_.remove_file(temp_name_);
+  host_.remove_on_signal(temp_name_, false);
+  failed_ = !ok;
+  return ok;
+}
+
+void OutputFile::discard() {
+  done_ = true;
+  failed_ = true;
+  file_->close();
+  if (temp_name_.empty()) return;
+  host_.remove_file(temp_name_);
+  host_.remove_on_signal(temp_name_, false);
+}

@@ -1,0 +1,145 @@
+// Outputs under a full disk, stale outputs of earlier runs, and the files a
+// signal would remove.
+#include "driver/output_file.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "asm_fixture.h"
+#include "driver/fatal.h"
+
+namespace {
+
+std::set<std::string> names(const FakeHost& host) {
+  std::set<std::string> out;
+  for (const auto& [name, contents] : host.files) out.insert(name);
+  return out;
+}
+
+TEST(OutputFile, AppearsUnderItsNameOnlyWhenClosed) {
+  FakeHost host;
+  host.files["out.bin"] = "old";
+  std::unique_ptr<OutputFile> f = OutputFile::open(host, "out.bin", OutputFile::OUTPUT_RENAMED);
+  ASSERT_TRUE(f);
+  EXPECT_TRUE(f->write("new"));
+  EXPECT_EQ("old", host.files["out.bin"]);  // the new bytes are elsewhere until the rename
+  EXPECT_EQ(2u, host.files.size());
+  EXPECT_EQ(1u, host.signal_removals.size());
+  EXPECT_TRUE(f->close());
+  EXPECT_EQ((std::set<std::string>{"out.bin"}), names(host));
+  EXPECT_EQ("new", host.files["out.bin"]);
+  EXPECT_TRUE(host.signal_removals.empty());
+
+  std::unique_ptr<OutputFile> dropped = OutputFile::open(host, "out.bin", OutputFile::OUTPUT_RENAMED);
+  ASSERT_TRUE(dropped);
+  dropped->write("half");
+  dropped.reset();  // never closed: the temporary file goes
+  EXPECT_EQ((std::set<std::string>{"out.bin"}), names(host));
+  EXPECT_EQ("new", host.files["out.bin"]);
+  EXPECT_TRUE(host.signal_removals.empty());
+}
+
+TEST(OutputFile, FailedWriteOrCloseLeavesNothing) {
+  for (bool close_fails : {false, true}) {
+    SCOPED_TRACE(close_fails ? "close" : "write");
+    FakeHost host;
+    if (close_fails) {
+      host.close_fails.insert("o");
+    } else {
+      host.write_limit["o"] = 2;
+    }
+    std::unique_ptr<OutputFile> f = OutputFile::open(host, "o", OutputFile::OUTPUT_RENAMED);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(close_fails, f->write("abc"));
+    EXPECT_EQ(close_fails, f->write("d"));  // a failed write stays failed
+    EXPECT_FALSE(f->close());
+    EXPECT_TRUE(host.files.empty());
+    EXPECT_TRUE(host.signal_removals.empty());
+  }
+  FakeHost host;
+  host.write_limit["e"] = 1;
+  std::unique_ptr<OutputFile> f = OutputFile::open(host, "e", OutputFile::OUTPUT_IN_PLACE, "no room\n");
+  ASSERT_TRUE(f);
+  EXPECT_TRUE(f->write("x"));
+  try {
+    f->write("y");
+    ADD_FAILURE() << "a failed write with a failure text must end the run";
+  } catch (const FatalError& e) {
+    EXPECT_EQ("no room\n", e.text);
+  }
+  EXPECT_EQ("x", host.files["e"]);  // written in place: what reached the disk stays
+}
+
+// Every output, its writes and its close, under a full disk: the run fails
+// with the output's message and leaves no object file, no image and no
+// temporary file. Each case runs with every output on.
+TEST(OutputFile, FullDiskFailsTheRunForEveryOutput) {
+  const std::string source =
+      "M .macro\n .word 1\n .endm\n M\n .test point\n .wmsg \"note\"\n .word 2\n";
+  const std::vector<std::string> args = {"-l", "--f", "--t", "-z"};
+  struct Case {
+    const char* file;  // the output that fails
+    size_t limit;      // bytes it takes; SIZE_MAX when only its close fails
+    const char* message;
+    std::set<std::string> left;  // the files afterwards
+  } cases[] = {
+      {"t.obj", 40, "\n>> Cannot write object file : t.obj\n", {"t.asm", "t.err", "t.lst", "t.tst"}},
+      {"t.obj", SIZE_MAX, "\n>> Cannot write object file : t.obj\n", {"t.asm", "t.err", "t.lst", "t.tst"}},
+      {"t.lst", 40, "\n>> cannot write listing file : t.lst\n", {"t.asm", "t.err"}},
+      {"t.lst", SIZE_MAX, "\n>> cannot write listing file : t.lst\n", {"t.asm", "t.err"}},
+      {"t.err", 5, "\n>> cannot write error file : t.err\n", {"t.asm", "t.err", "t.lst"}},
+      {"t.err", SIZE_MAX, "\n>> cannot write error file : t.err\n", {"t.asm", "t.err", "t.lst", "t.tst"}},
+      {"t.txt", 3, ">> cannot write rom code file : t.txt\n", {"t.asm", "t.err", "t.lst", "t.tst", "t.obj"}},
+      {"t.txt", SIZE_MAX, ">> cannot write rom code file : t.txt\n", {"t.asm", "t.err", "t.lst", "t.tst", "t.obj"}},
+      {"t.tst", 3, "\n>> cannot write tester file : t.tst\n", {"t.asm", "t.err", "t.lst"}},
+      {"t.tst", SIZE_MAX, "\n>> cannot write tester file : t.tst\n", {"t.asm", "t.err", "t.lst"}},
+      {"mcXXXXXX", 3, "Fatal I/O Error - cannot write to temporary macro file.\n", {"t.asm", "t.err", "t.lst"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + (c.limit == SIZE_MAX ? " close" : " write"));
+    AsmFixture f;
+    if (c.limit == SIZE_MAX) {
+      f.host.close_fails.insert(c.file);
+    } else {
+      f.host.write_limit[c.file] = c.limit;
+    }
+    EXPECT_EQ(1, f.assemble(source, args));
+    EXPECT_NE(std::string::npos, f.console().find(c.message)) << f.console();
+    EXPECT_EQ(std::string::npos, f.console().find("Assembler run completed"));
+    EXPECT_EQ(c.left, names(f.host));
+    EXPECT_TRUE(f.host.signal_removals.empty());
+  }
+  AsmFixture whole;
+  EXPECT_EQ(0, whole.assemble(source, args)) << whole.console();
+  EXPECT_EQ((std::set<std::string>{"t.asm", "t.err", "t.lst", "t.tst", "t.obj", "t.txt"}), names(whole.host));
+  EXPECT_NE(std::string::npos, whole.file("t.tst").find("point"));
+  EXPECT_NE(std::string::npos, whole.file("t.err").find("1 Warning"));
+  EXPECT_TRUE(whole.host.signal_removals.empty());
+}
+
+// An object file or image of an earlier run is gone after a failed run, so a
+// build cannot take it for this run's; under -a the object's name is not ours.
+TEST(OutputFile, FailedRunRemovesStaleObjectAndImage) {
+  struct Case {
+    const char* what;
+    std::string source;
+    std::vector<std::string> args;
+    std::set<std::string> left;
+  } cases[] = {
+      {"errors in the source", " nonsense\n", {"-z", "-l", "--f"}, {"t.asm", "t.lst", "t.err"}},
+      {"a fatal error", " .copy absent\n", {"-z"}, {"t.asm"}},
+      {"-a keeps the object's name", " nonsense\n", {"-a", "-z"}, {"t.asm", "t.lst", "t.obj"}}  // -a lists,
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AsmFixture f;
+    f.host.files["t.obj"] = "old object";
+    f.host.files["t.txt"] = "old image";
+    EXPECT_EQ(1, f.assemble(c.source, c.args));
+    EXPECT_EQ(c.left, names(f.host));
+    EXPECT_TRUE(f.host.signal_removals.empty());
+  }
+}
+
+}  // namespace
