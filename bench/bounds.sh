@@ -26,7 +26,7 @@ fi
 
 # gen KIND N: writes a source of size N of the given kind to stdout.
 gen() {
-  if [ "$1" = lines ]; then python3 "$root/bench/gen.py" "$2"; return; fi
+  if [ "$1" = lines ] || [ "$1" = listing ]; then python3 "$root/bench/gen.py" "$2"; return; fi
   python3 - "$1" "$2" <<'EOF'
 import sys
 kind, n = sys.argv[1], int(sys.argv[2])
@@ -34,16 +34,16 @@ out = sys.stdout.write
 if kind == "symbols":          # n labels and n .set symbols, all used once
     for i in range(n // 2):
         out(f"L{i}: .word S{i}\nS{i} .set {i & 0x7fff}\n")
-elif kind == "sections":       # n named sections, each entered twice
-    for r in range(2):
+elif kind == "sections":       # n named sections, entered 100,000 times in all
+    for r in range(100000 // n):
         for i in range(n):
-            out(f" .sect \"s{i}\"\n .word {i},{r}\n")
+            out(f" .sect \"s{i}\"\nA{r}_{i}: .word {i},{r},A{r}_{i}\n")
 elif kind == "macros":         # n expansions of a three-line macro with a local label
-    out("M .macro a,b\nL? .word a\n .byte b,L?\n .endm\n")
+    out("M .macro a,b\nL? .word a\n .byte b\n .endm\n")
     for i in range(n):
         out(f" M {i},{i & 0x7f}\n")
 elif kind == "loops":          # three nested loops, n times 32 times 1024
-    out(f"C .set 0\n .loop {n}\n .loop 32\n .loop 1024\nC .set C+1\n .endloop\n .endloop\n .endloop\n .word C\n")
+    out(f" .eval 0,CNT\n .loop {n}\n .loop 32\n .loop 1024\n .eval (CNT+1)&255,CNT\n .endloop\n .endloop\n .endloop\n .word CNT\n")
 elif kind == "longlines":      # n bytes of 190-character lines (the reader keeps 200)
     line = " .word 1,2,3,4,5,6,7,8 ; " + "x" * 165 + "\n"
     count = n // len(line)
@@ -59,6 +59,9 @@ elif kind == "relocs":         # n relocations against externals, 6000 a section
         if i % 6000 == 0:
             out(f" .sect \"r{i // 6000}\"\n")
         out(f" .word E{i % 16}\n")
+elif kind == "xrefsyms":       # n symbols, each defined and referenced twice, listed with -x
+    for i in range(n):
+        out(f"Y{i} .set {i & 0x7fff}\n .word Y{i},Y{i}\n")
 elif kind == "xref":           # n references to 100 symbols, listed with -x
     for i in range(100):
         out(f"X{i} .set {i}\n")
@@ -100,13 +103,15 @@ dimension() {
 printf "%-10s %9s %9s  %9s %9s  %6s  %10s %10s  %5s\n" dimension N 4N "time N" "time 4N" ratio "mem N" "mem 4N" ratio
 dimension symbols 50000
 dimension lines 250000
+dimension listing 250000 out.lst
 dimension sections 63
-dimension macros 2500
+dimension macros 10000
 dimension loops 4
 dimension longlines 15000000
 dimension overlong 15000000
 dimension relocs 25000
 dimension xref 50000 out.lst -x
+dimension xrefsyms 20000 out.lst -x
 
 if [ -z "${ONLY:-}" ] || [ "$ONLY" = unbounded ]; then
   gen unbounded 0 > "$dir/unbounded.asm"
