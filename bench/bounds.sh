@@ -67,6 +67,22 @@ elif kind == "xref":           # n references to 100 symbols, listed with -x
         out(f"X{i} .set {i}\n")
     for i in range(n):
         out(f" .word X{i % 100}\n")
+elif kind == "substs":         # n substitution symbols, each assigned and used
+    for i in range(n):
+        out(f" .asg \"{i & 0x7fff}\",T{i}\n .word T{i}\n")
+elif kind == "undefined":      # n names referenced and never defined
+    for i in range(n):
+        out(f" .word U{i}\n")
+elif kind == "globals":        # n global labels of long names (string table), in 16 sections
+    for i in range(n):
+        if i % 4000 == 0:
+            out(f" .sect \"g{i // 4000}\"\n")
+        out(f" .global GLOBAL_LABEL_{i}\nGLOBAL_LABEL_{i}: .word 1\n")
+elif kind == "locals":         # n local labels in blocks of 10, with jumps back
+    for i in range(n):
+        if i % 10 == 0:
+            out(f" .sect \"c{i // 6000}\"\n" if i % 6000 == 0 else " .newblock\n")
+        out(f"${i % 10}: jmp ${i % 10}\n")
 elif kind == "unbounded":      # a macro that calls itself through a loop
     out("R .macro\n .loop 1000\n R\n .endloop\n .endm\n R\n")
 EOF
@@ -112,6 +128,10 @@ dimension overlong 15000000
 dimension relocs 25000
 dimension xref 50000 out.lst -x
 dimension xrefsyms 20000 out.lst -x
+dimension substs 25000
+dimension undefined 25000
+dimension globals 750
+dimension locals 50000
 
 if [ -z "${ONLY:-}" ] || [ "$ONLY" = unbounded ]; then
   gen unbounded 0 > "$dir/unbounded.asm"
