@@ -83,6 +83,16 @@ elif kind == "locals":         # n local labels in blocks of 10, with jumps back
         if i % 10 == 0:
             out(f" .sect \"c{i // 6000}\"\n" if i % 6000 == 0 else " .newblock\n")
         out(f"${i % 10}: jmp ${i % 10}\n")
+elif kind == "macrodefs":      # n macros defined, each called once
+    for i in range(n):
+        out(f"MAC{i} .macro x\n .word x\n .endm\n MAC{i} {i & 0x7fff}\n")
+elif kind == "debugsyms":      # n debugging symbols of static variables
+    for i in range(n):
+        out(f" .sym v{i},{i & 0x7fff},4,3\n")
+elif kind == "growth":         # n lines whose substitution grows them to 200 characters
+    out(" .asg \"1+1+1+1+1+1+1+1+1+1\",TEN\n .asg \"TEN+TEN+TEN+TEN\",FORTY\n")
+    for i in range(n):
+        out(" .word FORTY+FORTY+FORTY+FORTY\n")
 elif kind == "unbounded":      # a macro that calls itself through a loop
     out("R .macro\n .loop 1000\n R\n .endloop\n .endm\n R\n")
 EOF
@@ -121,7 +131,7 @@ dimension symbols 50000
 dimension lines 250000
 dimension listing 250000 out.lst
 dimension sections 63
-dimension macros 10000
+dimension macros 20000
 dimension loops 4
 dimension longlines 15000000
 dimension overlong 15000000
@@ -132,6 +142,9 @@ dimension substs 25000
 dimension undefined 25000
 dimension globals 750
 dimension locals 50000
+dimension macrodefs 5000
+dimension debugsyms 8000
+dimension growth 25000
 
 if [ -z "${ONLY:-}" ] || [ "$ONLY" = unbounded ]; then
   gen unbounded 0 > "$dir/unbounded.asm"
