@@ -68,6 +68,22 @@ std::vector<Hostile> hostile_cases() {
       // A gives B, whose A is in progress and stays A: an undefined name.
       {"substitution alias cycle", " .asg \"B\",A\n .asg \"A\",B\n .word A\n", {}, {}, 1,
        "3: AN IDENTIFIER IN THE EXPRESSION IS INVALID", ""},
+      // Substitution that grows a line to 480 characters: the value is whole,
+      // only the expanded listing line stops at 200.
+      {"substitution grows a line",
+       " .asg \"1+1+1+1+1+1+1+1+1+1\",TEN\n .asg \"TEN+TEN+TEN+TEN\",FORTY\n"
+       " .word FORTY+FORTY+FORTY+FORTY+FORTY+FORTY\n",
+       {}, {}, 0, "", ""},
+      // Nine levels of ten names ask for 10^9 substitutions; the line's cap of
+      // 10,000 reports the stack message and leaves the rest unreplaced.
+      {"substitution that grows exponentially", [] {
+         std::string s = " .asg \"1\",E0\n";
+         for (int i = 1; i <= 9; ++i) {
+           std::string prev = "E" + std::to_string(i - 1);
+           s += " .asg \"" + repeat(prev + "+", 9) + prev + "\",E" + std::to_string(i) + "\n";
+         }
+         return s + " .word E9\n";
+       }(), {}, {}, 1, "11: SUBSTITUTION SYMBOL STACK OVERFLOW", ""},
       // Expressions: nesting and the operand stack.
       {"parentheses past the nesting limit", " .word" + repeat("(", 101) + "1" + repeat(")", 92) + "\n", {}, {}, 1,
        "1: EXPRESSION OUT OF BOUNDS", ""},
@@ -88,6 +104,8 @@ std::vector<Hostile> hostile_cases() {
        {}, 1, "", ">> String table larger than PC Segment size", false},
       {"functions past the function table", numbered(" .sym f#,0,36,2\n .func\n .endfunc\n", 201), {}, {}, 1, "",
        "too many function defs, Aborting"},
+      {"tags past the object's table", numbered(" .stag t#,2\n .member m#,0,4,8,2\n .eos\n", 15000), {}, {}, 1, "",
+       ">> Too many symbols ("},
       {"many sections", numbered(" .sect \"s#\"\n .word #\n", 300), {}, {}, 0, "", ""},
       // 16-bit counters.
       // Diagnostics count lines on past 65535; only the object's
