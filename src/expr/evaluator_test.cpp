@@ -429,6 +429,7 @@ TEST(Evaluator, LocalLabelIsAWholeExpression) {
   // Place the location counter inside the block [100h, 104h) that $1 opens.
   LocalLabel& record = f.as->local_labels.lists[1].back();
   record.block_end = 0x104;
+  f.as->local_labels.indexed = false;  // pass 2's index is rebuilt from the edited list
   f.as->sections.location_counter = 0x102;
   ExprValue v = f.eval("$1");
   EXPECT_EQ(NONE, f.eval_message);

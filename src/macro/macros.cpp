@@ -221,10 +221,23 @@ void invoke_macro(Assembler& as, Operation& entry) {
   as.stmt.listing_due = false;
 }
 
+// The loops opened inside the open expansions end with their current
+// iteration: each is met again only through the calls now refused.
+static void end_loops_of_expansions(Assembler& as) {
+  int outside = as.macro.levels.empty() ? 0 : as.macro.levels.front().saved_loop_depth + 1;
+  int seen = 0;
+  for (BlockEntry& e : as.cond.blocks) {
+    if (e.kind != BLOCK_LOOP) continue;
+    if (seen++ >= outside && e.count > 1) e.count = 1;
+  }
+}
+
 bool begin_expansion(Assembler& as, uint64_t position) {
   MacroState& m = as.macro;
-  if (m.macro_depth + 1 >= MAX_MACRO_DEPTH) {
+  if (m.unwinding || m.macro_depth + 1 >= MAX_MACRO_DEPTH) {
     report_message(as, MSG_MAXIMUM_MACRO_NESTING_LEVEL_EXCEEDED);
+    if (!m.unwinding) end_loops_of_expansions(as);
+    m.unwinding = m.macro_depth >= 0;
     return false;
   }
   InputStack& input = as.source.input;
@@ -255,6 +268,7 @@ void end_expansion(Assembler& as) {
   m.levels.pop_back();
   --m.macro_depth;
   m.current_invocation = m.macro_depth >= 0 ? level.saved_invocation : 0;
+  if (m.macro_depth < 0) m.unwinding = false;
   // Loops left unfinished in the expansion end with it.
   as.cond.loop_depth = level.saved_loop_depth;
 }

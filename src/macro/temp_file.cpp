@@ -15,6 +15,7 @@ void begin_macro_pass(Assembler& as) {
   MacroState& m = as.macro;
   m.macro_depth = -1;
   m.levels.clear();
+  m.unwinding = false;
   begin_library_pass(as.library);
   m.invocation_count = 0;
   m.current_invocation = 0;

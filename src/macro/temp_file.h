@@ -25,6 +25,11 @@ struct MacroState {
   std::vector<MacroLevel> levels;  ///< one per expansion in progress
   uint32_t invocation_count = 0;   ///< calls in this pass; 32 bits, so "?" labels never repeat
   uint32_t current_invocation = 0;
+  /// A call failed at the nesting limit: until the outermost expansion ends,
+  /// the open expansions run on to their .endm without expanding further
+  /// calls or repeating their loops, so a macro that calls itself through a
+  /// loop (or twice a level) ends in work linear in the depth, not exponential.
+  bool unwinding = false;
 };
 
 /// Starts a pass with no expansion open and no macro defined: the

@@ -6,7 +6,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 struct Assembler;
@@ -18,11 +20,27 @@ struct LocalLabel {
   uint32_t value = 0;
 };
 
+/// Pass 2's view of one digit's finished list, so that a lookup need not
+/// walk the list back from its newest record (quadratic in the labels).
+struct LocalLabelIndex {
+  /// Newest record defined at (section << 32 | value).
+  std::unordered_map<uint64_t, size_t> newest_at;
+  /// Per section: the sorted block boundaries, and for each stretch between
+  /// two of them the newest record whose block covers it (-1 when none).
+  struct Stretches {
+    std::vector<uint32_t> points;
+    std::vector<int64_t> owner;
+  };
+  std::unordered_map<uint16_t, Stretches> by_section;
+};
+
 struct LocalLabelState {
   /// By digit; each list oldest first, so the newest record is back().
   std::array<std::vector<LocalLabel>, 10> lists;
   /// The location counter at which the open block began.
   uint32_t current_block_start = 0;
+  std::array<LocalLabelIndex, 10> index;
+  bool indexed = false;  ///< index matches lists; pass 1 clears it
 };
 
 /// Defines "$digit" at the location counter (pass 1), or checks the

@@ -76,6 +76,38 @@ TEST(LocalLabels, BlocksDecideWhichDefinitionIsMeant) {
   EXPECT_EQ(0u, local_label_value(*s.as, 2));
 }
 
+// Blocks that overlap (the location counter moved back): the newest block
+// that holds the address decides, wherever the blocks begin and end.
+TEST(LocalLabels, NewestOverlappingBlockWins) {
+  Script s;
+  s.pass(true);
+  struct Block {
+    uint32_t start, label, end;
+  } blocks[] = {{0, 0, 10}, {4, 4, 20}, {2, 2, 6}, {30, 32, 40}};
+  for (const Block& b : blocks) {
+    s.as->local_labels.current_block_start = b.start;
+    s.at(".text", b.label);
+    define_local_label(*s.as, 1);
+    s.at(".text", b.end);
+    close_local_block(*s.as);
+  }
+  s.pass(false);
+  struct Ref {
+    uint32_t lc, value;
+    uint16_t message;
+  } refs[] = {
+      {0, 0, 0},  {1, 0, 0},  {2, 2, 0},   {5, 2, 0},  {6, 4, 0},   {9, 4, 0},
+      {19, 4, 0}, {30, 32, 0}, {39, 32, 0}, {20, 0, MSG_LOCAL_LABEL_NOT_DEFINED_IN_BLOCK},
+      {25, 0, MSG_LOCAL_LABEL_NOT_DEFINED_IN_BLOCK}, {40, 0, MSG_LOCAL_LABEL_NOT_DEFINED_IN_BLOCK},
+  };
+  for (const Ref& r : refs) {
+    SCOPED_TRACE(r.lc);
+    s.at(".text", r.lc);
+    EXPECT_EQ(r.value, local_label_value(*s.as, 1));
+    EXPECT_EQ(r.message, s.message());
+  }
+}
+
 TEST(LocalLabels, PassTwoChecksDefinitions) {
   Script s;
   s.pass(true);
