@@ -38,9 +38,6 @@ struct Hostile {
   int status;
   std::string first;  ///< the first diagnostic, "line: MESSAGE"; empty when none
   std::string fatal;  ///< text the console must hold; empty when none
-  /// A run that fails leaves no object file. Not checked where the fatal
-  /// comes while the file is being written: the writer leaves it behind.
-  bool object_checked = true;
 };
 
 std::vector<Hostile> hostile_cases() {
@@ -101,7 +98,7 @@ std::vector<Hostile> hostile_cases() {
       {"symbols past the object's table", numbered("L#: .word 1\n", 72001), {}, {"-s"}, 1, "",
        ">> Too many symbols ("},
       {"string table past its size", numbered(" .global NAME_LONGER_THAN_EIGHT_#\nNAME_LONGER_THAN_EIGHT_#:\n", 2700), {},
-       {}, 1, "", ">> String table larger than PC Segment size", false},
+       {}, 1, "", ">> String table larger than PC Segment size"},
       {"functions past the function table", numbered(" .sym f#,0,36,2\n .func\n .endfunc\n", 201), {}, {}, 1, "",
        "too many function defs, Aborting"},
       {"tags past the object's table", numbered(" .stag t#,2\n .member m#,0,4,8,2\n .eos\n", 15000), {}, {}, 1, "",
@@ -157,9 +154,9 @@ TEST(Hostile, EachEndsWithItsMessage) {
     if (!c.fatal.empty()) {
       EXPECT_NE(std::string::npos, f.console().find(c.fatal)) << f.console();
     }
-    if (c.object_checked) {
-      EXPECT_EQ(status == 0, f.host.has("t.obj"));
-    }
+    // A run that fails leaves no object file, also when the fatal comes
+    // while the file is being written.
+    EXPECT_EQ(status == 0, f.host.has("t.obj"));
   }
 }
 
