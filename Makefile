@@ -2,7 +2,10 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CXX ?= g++
 
-.PHONY: all demo test bench clean
+SECONDS ?= 30
+FUZZ_DIR ?= /tmp/tavasm-fuzz
+
+.PHONY: all demo test bench fuzz clean
 
 all:
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
@@ -23,5 +26,12 @@ test:
 bench: all
 	@if [ -x bench/run.sh ]; then bench/run.sh; else echo "no benchmark yet"; fi
 
+# Builds the libFuzzer targets with clang and runs each for $(SECONDS) seconds
+# on a scratch corpus in $(FUZZ_DIR); fails on any finding.
+fuzz:
+	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DTAVASM_FUZZ=ON
+	cmake --build build-fuzz -j $(JOBS) --target fuzz_source fuzz_structured fuzz_mlib fuzz_object
+	fuzz/run.sh build-fuzz $(FUZZ_DIR) $(SECONDS)
+
 clean:
-	rm -rf build build-test
+	rm -rf build build-test build-fuzz

@@ -134,6 +134,27 @@ bool find_member_header(Assembler& as, MemberReader& reader, const std::string& 
   return false;
 }
 
+// Copies the member's lines after the header, but those that begin with
+// '!', and returns how many definitions were left open at the member's end.
+// Each of those gets its .endm here: an expansion ends only at its .endm,
+// and without one it would read on into whatever text the temporary macro
+// file holds next, which for a definition made inside the expansion is that
+// definition itself, over and over.
+int copy_member_body(Assembler& as, MemberReader& reader, std::string& body) {
+  int open = 1;  // the header's own definition
+  bool closed = false;
+  std::string line;
+  while (reader.next_line(line)) {
+    if (line[0] == '!') continue;
+    body += line;
+    const std::string op = scan_member_line(as, line).operation;
+    if (op == ".MACRO" || op == "$MACRO") ++open;
+    if ((op == ".ENDM" || op == "$ENDM") && open > 0 && --open == 0) closed = true;
+  }
+  for (int i = 0; i < open; ++i) body += " .endm\n";
+  return closed ? 0 : open;
+}
+
 }  // namespace
 
 void begin_library_pass(LibraryState& st) { st.archives.clear(); }
@@ -197,6 +218,8 @@ bool load_library_macro(Assembler& as, Operation& entry) {
   MemberReader reader(archive, entry.macro_position + MEMBER_HEADER, h.size);
   std::string header;
   bool found = find_member_header(as, reader, entry.name, header);
+  std::string body;
+  int open = found ? copy_member_body(as, reader, body) : 0;
   as.source.line_buffer = call_line;
   reset_scanner(as);
   end_scan(as.scan);
@@ -206,11 +229,8 @@ bool load_library_macro(Assembler& as, Operation& entry) {
   }
   entry.entry_kind = ENTRY_MACRO;
   entry.macro_position = temp_macro_end(as);
-  write_temp_macro_text(as, header + "\n");
-  std::string line;
-  while (reader.next_line(line)) {
-    if (line[0] != '!') write_temp_macro_text(as, line);
-  }
+  write_temp_macro_text(as, header + "\n" + body);
+  if (open > 0) report_message(as, MSG_MISSING_ENDM_DIRECTIVE);
   return true;
 }
 

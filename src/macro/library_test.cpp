@@ -98,6 +98,32 @@ TEST(Library, MembersAndNames) {
   EXPECT_EQ(std::vector<std::string>{"1: CANNOT OPEN LIBRARY"}, missing.messages_by_line());
 }
 
+// A member that ends before its .endm still expands to its own lines only.
+// The first case came from fuzzing: the definition made inside the
+// expansion was stored after it in the temporary file, and with no .endm the
+// expansion read on into that copy, defined it again, and never ended.
+TEST(Library, MemberWithoutEndmEndsInItsOwnText) {
+  struct Case {
+    const char* what;
+    std::string body;
+    const char* bytes;
+    std::vector<std::string> messages;
+  } cases[] = {
+      {"inner definition cut short", "M1 .macro A\n .byte 1\nM1 .macro A\n .byte 2\n", "01 02 ff",
+       {"2: MISSING .ENDM DIRECTIVE"}},
+      {"own .endm missing", "M1 .macro A\n .byte A\n", "04 05 ff", {"2: MISSING .ENDM DIRECTIVE"}},
+      {"lines after the .endm", "M1 .macro A\n .byte A\n .endm\nX .macro\n", "04 05 ff", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AsmFixture f;
+    f.host.files["lib.a"] = archive({member("m1.asm/", c.body)});
+    f.assemble(" .mlib lib.a\n M1 4\n M1 5\n .byte 0FFh\n");
+    EXPECT_EQ(c.bytes, f.section_hex(".text"));
+    EXPECT_EQ(c.messages, f.messages_by_line());
+  }
+}
+
 TEST(Library, LoadedOnFirstCallOnly) {
   AsmFixture f;
   f.host.files["lib.a"] = archive({member("mac1.asm/", MAC1), member("unused.asm/", "garbage\n")});

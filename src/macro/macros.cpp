@@ -43,6 +43,15 @@ void flush_pending(Assembler& as) {
   as.stmt.listing_due = false;
 }
 
+// The .endm lines that close a definition cut short with `nesting`
+// definitions open inside it, so an expansion of it ends in its own text
+// and does not read on into the definition stored after it.
+std::string closing_lines(int nesting) {
+  std::string text;
+  for (int i = 0; i <= nesting; ++i) text += " .endm\n";
+  return text;
+}
+
 // A definition read from a source file goes straight into the temporary
 // file; lines starting with "!" are listed but not stored.
 uint64_t store_definition(Assembler& as, const std::string& header) {
@@ -55,6 +64,7 @@ uint64_t store_definition(Assembler& as, const std::string& header) {
     fetch_line(as);
     if (as.pass.end_of_source) {
       report_message(as, MSG_MISSING_ENDM_DIRECTIVE);
+      write_temp_macro_text(as, closing_lines(nesting));
       return position;
     }
     if (as.source.line_buffer[0] != '!') {
@@ -78,6 +88,7 @@ uint64_t store_definition_in_expansion(Assembler& as, const std::string& header)
     fetch_line(as);
     if (as.pass.end_of_source) {
       report_message(as, MSG_MISSING_ENDM_DIRECTIVE);
+      text += closing_lines(nesting);
       break;
     }
     text += line_to_scan(as);
@@ -85,6 +96,10 @@ uint64_t store_definition_in_expansion(Assembler& as, const std::string& header)
   }
   uint64_t position = temp_macro_end(as);
   write_temp_macro_text(as, text);
+  // An expansion that ran out of text stays at its end: the definition just
+  // appended there is not a line of it.
+  InputStream& in = *as.source.input.top().stream;
+  if (as.pass.end_of_source && as.source.input.top().kind == FRAME_MACRO) in.seek(temp_macro_end(as));
   return position;
 }
 

@@ -1,0 +1,75 @@
+#!/usr/bin/env python3
+"""Prepares a fuzzing run in a scratch directory outside git.
+
+prepare.py OUT writes OUT/tavasm.dict, the token dictionary made from the
+directive, instruction, register and built-in function tables, and one seed
+corpus per target: OUT/corpus_source (every tests/cases/**/input.asm and copy
+file), OUT/corpus_structured (a few choice strings), OUT/corpus_mlib (archives
+of the test sources as macro members) and OUT/corpus_object (every
+expected.obj.hex and input.obj of the golden cases, as bytes).
+"""
+import pathlib
+import re
+import sys
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+CASES = ROOT / "tests" / "cases"
+
+
+def table_names():
+    """Quoted names from the rows of the tables the assembler enters."""
+    names = set()
+    for rel, pattern in [("src/driver/directives.cpp", r'\{"([.$][A-Z]+)", DIR_'),
+                         ("src/target/instruction_table.cpp", r'\{"([A-Za-z0-9]+)", (?:CLASS_|\d)'),
+                         ("src/expr/builtins.cpp", r'\{"(\$[A-Z]+)"')]:
+        names.update(re.findall(pattern, (ROOT / rel).read_text()))
+    return sorted(names)
+
+
+def write_dict(out):
+    extra = [":", ",", "#", "@", "+", "&", "(", ")", "\"", "'", ";", "*", "\n", " ", "$", "0FFFFh", "10b",
+             "1.5e3", ":S:", ".B", ".W"]
+    with open(out / "tavasm.dict", "w") as f:
+        for tok in table_names() + extra:
+            f.write('"' + "".join(c if c.isprintable() and c not in '"\\' else "\\x%02X" % ord(c) for c in tok)
+                    + '"\n')
+
+
+def archive(members):
+    """An ar archive of (name, bytes) members."""
+    out = b"!<arch>\n"
+    for name, body in members:
+        out += b"%-16s%-12s%-6s%-6s%-8s%-10d`\n" % ((name + "/").encode(), b"0", b"0", b"0", b"644", len(body))
+        out += body + (b"\n" if len(body) & 1 else b"")
+    return out
+
+
+def hex_bytes(text):
+    return bytes(int(b, 16) for line in text.splitlines() if ":" in line for b in line.split(":", 1)[1].split())
+
+
+def main():
+    out = pathlib.Path(sys.argv[1])
+    dirs = {t: out / ("corpus_" + t) for t in ("source", "structured", "mlib", "object")}
+    for d in dirs.values():
+        d.mkdir(parents=True, exist_ok=True)
+    write_dict(out)
+    n = 0
+    for case in sorted(CASES.rglob("input.asm")):
+        for f in sorted(case.parent.iterdir()):
+            if f.suffix in (".asm", ".inc"):
+                n += 1
+                (dirs["source"] / ("seed%03d" % n)).write_bytes(f.read_bytes())
+        src = case.read_bytes()
+        (dirs["mlib"] / ("seed%03d" % n)).write_bytes(
+            archive([("M1.asm", b"M1 .macro A,B\n" + src[:4000] + b"\n .endm\n"), ("M2.asm", b"M2 .macro\n .endm\n")]))
+        for name in ("expected.obj.hex", "input.obj"):
+            f = case.parent / name
+            if f.exists():
+                data = hex_bytes(f.read_text()) if name.endswith(".hex") else f.read_bytes()
+                (dirs["object"] / ("seed%03d_%s" % (n, name))).write_bytes(data)
+    for i in range(16):
+        (dirs["structured"] / ("seed%02d" % i)).write_bytes(bytes((i * 37 + k * 11) % 256 for k in range(64 + i * 8)))
+
+
+main()
