@@ -12,27 +12,27 @@
 
 namespace {
 
-bool push_if_block(Assembler& as) {
+// A new innermost block, or null (after the message) when 32 are open.
+BlockEntry* push_block(Assembler& as, BlockKind kind) {
   CondState& st = as.cond;
   if (st.blocks.size() >= MAX_BLOCKS) {
     report_message(as, MSG_CONDITIONAL_BLOCK_NESTING_LEVEL_EXCEEDED);
-    return false;
+    return nullptr;
   }
-  st.blocks.push_back(BlockEntry{});
-  return true;
+  BlockEntry& e = st.blocks.emplace_back();
+  e.kind = kind;
+  return &e;
 }
+
+bool push_if_block(Assembler& as) { return push_block(as, BLOCK_IF) != nullptr; }
 
 // A loop remembers where its body starts: the next line of the stream the
 // .loop line came from, and that line's number.
 bool push_loop_block(Assembler& as, int32_t count) {
-  CondState& st = as.cond;
-  if (st.blocks.size() >= MAX_BLOCKS) {
-    report_message(as, MSG_CONDITIONAL_BLOCK_NESTING_LEVEL_EXCEEDED);
-    return false;
-  }
+  BlockEntry* pushed = push_block(as, BLOCK_LOOP);
+  if (!pushed) return false;
   const InputStack& input = as.source.input;
-  BlockEntry& e = st.blocks.emplace_back();
-  e.kind = BLOCK_LOOP;
+  BlockEntry& e = *pushed;
   e.line = input.top().line;
   e.resume = input.mark();
   e.count = input.top().stream ? count : 0;
@@ -310,9 +310,7 @@ void directive_loop(Assembler& as) {
     if (r.frame_end) close_blocks_from(st, top_before + 1);
     return;
   }
-  if (!as.pass.pass_one && as.stmt.listing_due && outermost && line_listed(as)) {
-    print_listing_line(as, true, FORM_PLAIN);
-  }
+  if (outermost && statement_listing_pending(as)) print_listing_line(as, true, FORM_PLAIN);
   as.stmt.listing_due = false;
   if (n <= 0 || !pushed || st.block_top() <= top_before) return;
   BlockEntry& e = st.blocks[static_cast<size_t>(top_before + 1)];
@@ -364,7 +362,7 @@ void directive_break(Assembler& as) {
     return;
   }
   if (condition.value == 0 && condition.defined) return;
-  if (!as.pass.pass_one && as.stmt.listing_due && line_listed(as)) print_listing_line(as, true, FORM_PLAIN);
+  if (statement_listing_pending(as)) print_listing_line(as, true, FORM_PLAIN);
   as.stmt.listing_due = false;
   SkipResult r = skip_lines(as, SKIP_TO_ENDLOOP, false, true);
   if (r.stop == SKIP_NONE) {

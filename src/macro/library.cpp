@@ -84,36 +84,11 @@ class MemberReader {
   uint64_t pos_, end_;
 };
 
-/// The label and operation of a member line, read by the tokenizer without
-/// substitution, and the rest of the statement after the operation.
-struct MemberLine {
-  std::string label, operation, rest;
-};
-
-MemberLine scan_member_line(Assembler& as, const std::string& text) {
-  ScanState& s = as.scan;
+// The fields of a member line, scanned in place of the current line.
+LineFields scan_member_line(Assembler& as, const std::string& text) {
   as.source.line_buffer = text;
   reset_scanner(as);
-  bool suppressed = s.subst_suppressed;
-  s.subst_suppressed = true;
-  MemberLine out;
-  next_char(as);
-  if (s.char_class != CLASS_END && s.current_char != '*') {
-    s.operation_field_mode = true;
-    next_token(as);
-    if (s.token_at_column1 && s.token_kind == TOK_IDENT) {
-      out.label = s.token_text;
-      next_token(as);
-    }
-    s.operation_field_mode = false;
-    if (s.token_kind == TOK_IDENT) out.operation = s.token_text;
-    std::string rest = rest_of_text(s, true);
-    out.rest = rest.substr(0, rest.find_first_of(";\n"));
-  }
-  s.subst_suppressed = suppressed;
-  fold_upper(out.label);
-  fold_upper(out.operation);
-  return out;
+  return read_line_fields(as);
 }
 
 // Reads the member up to its header line; false at a line that cannot
@@ -121,7 +96,7 @@ MemberLine scan_member_line(Assembler& as, const std::string& text) {
 bool find_member_header(Assembler& as, MemberReader& reader, const std::string& name, std::string& header) {
   std::string text;
   while (reader.next_line(text)) {
-    MemberLine line = scan_member_line(as, text);
+    LineFields line = scan_member_line(as, text);
     if (line.label.empty()) {
       if (!line.operation.empty()) return false;
       continue;
@@ -151,7 +126,7 @@ int copy_member_body(Assembler& as, MemberReader& reader, std::string& body) {
     if (op == ".MACRO" || op == "$MACRO") ++open;
     if ((op == ".ENDM" || op == "$ENDM") && open > 0 && --open == 0) closed = true;
   }
-  for (int i = 0; i < open; ++i) body += " .endm\n";
+  body += macro_closing_lines(open);
   return closed ? 0 : open;
 }
 

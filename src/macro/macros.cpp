@@ -43,15 +43,6 @@ void flush_pending(Assembler& as) {
   as.stmt.listing_due = false;
 }
 
-// The .endm lines that close a definition cut short with `nesting`
-// definitions open inside it, so an expansion of it ends in its own text
-// and does not read on into the definition stored after it.
-std::string closing_lines(int nesting) {
-  std::string text;
-  for (int i = 0; i <= nesting; ++i) text += " .endm\n";
-  return text;
-}
-
 // A definition read from a source file goes straight into the temporary
 // file; lines starting with "!" are listed but not stored.
 uint64_t store_definition(Assembler& as, const std::string& header) {
@@ -64,7 +55,7 @@ uint64_t store_definition(Assembler& as, const std::string& header) {
     fetch_line(as);
     if (as.pass.end_of_source) {
       report_message(as, MSG_MISSING_ENDM_DIRECTIVE);
-      write_temp_macro_text(as, closing_lines(nesting));
+      write_temp_macro_text(as, macro_closing_lines(nesting + 1));
       return position;
     }
     if (as.source.line_buffer[0] != '!') {
@@ -88,7 +79,7 @@ uint64_t store_definition_in_expansion(Assembler& as, const std::string& header)
     fetch_line(as);
     if (as.pass.end_of_source) {
       report_message(as, MSG_MISSING_ENDM_DIRECTIVE);
-      text += closing_lines(nesting);
+      text += macro_closing_lines(nesting + 1);
       break;
     }
     text += line_to_scan(as);
@@ -107,20 +98,9 @@ uint64_t store_definition_in_expansion(Assembler& as, const std::string& header)
 // mismatch means the file no longer holds what was written.
 void read_header(Assembler& as, const Operation& entry) {
   fetch_line(as);
-  ScanState& s = as.scan;
-  bool suppressed = s.subst_suppressed;
-  s.subst_suppressed = true;
-  next_char(as);
-  s.operation_field_mode = true;
-  next_token(as);
-  std::string label = s.token_kind == TOK_IDENT && s.token_at_column1 ? s.token_text : std::string();
-  next_token(as);
-  s.operation_field_mode = false;
-  std::string operation = s.token_kind == TOK_IDENT ? s.token_text : std::string();
-  s.subst_suppressed = suppressed;
-  fold_upper(label);
-  fold_upper(operation);
-  if (as.pass.end_of_source || label != entry.name || (operation != ".MACRO" && operation != "$MACRO")) {
+  LineFields fields = read_line_fields(as);
+  const std::string& op = fields.operation;
+  if (as.pass.end_of_source || fields.label != entry.name || (op != ".MACRO" && op != "$MACRO")) {
     fatal_io_error("corrupt temporary macro file");
   }
 }
@@ -196,6 +176,36 @@ void store_argument(Assembler& as, std::vector<MacroArg>& args, MacroArg& arg, b
 
 std::string macro_header_line(const std::string& name, const std::string& parameters) {
   return name + " .MACRO " + parameters;
+}
+
+std::string macro_closing_lines(int open) {
+  std::string text;
+  for (int i = 0; i < open; ++i) text += " .endm\n";
+  return text;
+}
+
+// line -> [label] [operation [rest]] | "*" comment | blank
+LineFields read_line_fields(Assembler& as) {
+  ScanState& s = as.scan;
+  bool suppressed = s.subst_suppressed;
+  s.subst_suppressed = true;
+  LineFields out;
+  next_char(as);
+  if (s.char_class != CLASS_END && s.current_char != '*') {
+    s.operation_field_mode = true;
+    next_token(as);
+    if (s.token_at_column1 && s.token_kind == TOK_IDENT) {
+      out.label = s.token_text;
+      next_token(as);
+    }
+    s.operation_field_mode = false;
+    if (s.token_kind == TOK_IDENT) out.operation = s.token_text;
+    out.rest = rest_of_statement(s);
+  }
+  s.subst_suppressed = suppressed;
+  fold_upper(out.label);
+  fold_upper(out.operation);
+  return out;
 }
 
 // arguments -> argument {"," argument}; argument -> {character | '"' string '"'}

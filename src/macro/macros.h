@@ -27,6 +27,18 @@ std::vector<MacroArg> parse_macro_arguments(Assembler& as);
 
 /// The stored header line of a definition: name, " .MACRO ", parameters.
 std::string macro_header_line(const std::string& name, const std::string& parameters);
+/// The ".endm" lines that close `open` definitions cut short, so that an
+/// expansion ends in its own text and does not read on into the definition
+/// stored after it.
+std::string macro_closing_lines(int open);
+
+/// The label and operation of the line just scanned from its start, read
+/// without substitution and upper-cased, and the rest of the statement
+/// after the operation with its leading blanks: what a header line holds.
+struct LineFields {
+  std::string label, operation, rest;
+};
+LineFields read_line_fields(Assembler& as);
 
 /// Expands the macro of `entry` for the current statement, whose label is
 /// defined already.

@@ -10,27 +10,6 @@
 
 namespace {
 
-std::string hex(const std::string& b) {
-  std::string out;
-  char buf[4];
-  for (unsigned char c : b) {
-    std::snprintf(buf, sizeof buf, "%02x ", c);
-    out += buf;
-  }
-  if (!out.empty()) out.pop_back();
-  return out;
-}
-
-// The bytes a run left in the named section, whatever its status.
-std::string section_bytes(const AsmFixture& f, const std::string& name) {
-  std::string out;
-  for (const Section& sec : f.as->sections.sections) {
-    if (section_name(sec) != name) continue;
-    for (uint64_t i = 0; i < sec.object.raw.size(); ++i) out.push_back(static_cast<char>(sec.object.raw.byte_at(i)));
-  }
-  return out;
-}
-
 // The string of a substitution symbol at the end of the run, or "<none>".
 std::string subst_string(const AsmFixture& f, const std::string& name) {
   const SubstSymbol* s = lookup_subst(*f.as, name);
@@ -79,11 +58,11 @@ TEST(Subst, TokenSubstitution) {
     AsmFixture f;
     f.assemble(" .data\n" + c.source + "\n");
     EXPECT_EQ(c.messages, f.messages());
-    EXPECT_EQ(c.bytes, hex(section_bytes(f, ".data")));
+    EXPECT_EQ(c.bytes, f.section_hex(".data"));
   }
   AsmFixture f;
   f.assemble(" .asg R5, REG\n MOV REG,R6\n");
-  EXPECT_EQ("06 45", hex(section_bytes(f, ".text")));
+  EXPECT_EQ("06 45", f.section_hex(".text"));
 }
 
 // What .asg and .eval assign, and their errors.
@@ -133,13 +112,13 @@ TEST(Subst, CaseFolding) {
   const std::string source = " .data\n .asg 5, val\n .word VAL, Val, val\n";
   AsmFixture folded;
   folded.assemble(source, {"-c"});
-  EXPECT_EQ("05 00 05 00 05 00", hex(section_bytes(folded, ".data")));
+  EXPECT_EQ("05 00 05 00 05 00", folded.section_hex(".data"));
   EXPECT_TRUE(folded.messages().empty());
   EXPECT_EQ("5", subst_string(folded, "val"));
   EXPECT_NE(nullptr, folded.as->subst.table.find("VAL"));
   AsmFixture exact;
   exact.assemble(source);
-  EXPECT_EQ("00 00 00 00 05 00", hex(section_bytes(exact, ".data")));
+  EXPECT_EQ("00 00 00 00 05 00", exact.section_hex(".data"));
   EXPECT_EQ(std::vector<std::string>{"AN IDENTIFIER IN THE EXPRESSION IS INVALID"}, exact.messages());
   EXPECT_EQ("<none>", subst_string(exact, "VAL"));
 }
@@ -167,7 +146,7 @@ TEST(Subst, CopyFileNames) {
     f.host.files["inc.asm"] = " .word 5\n";
     f.assemble(std::string(" .data\n") + c.source + "\n");
     EXPECT_EQ(c.messages, f.messages());
-    EXPECT_EQ(c.bytes, hex(section_bytes(f, ".data")));
+    EXPECT_EQ(c.bytes, f.section_hex(".data"));
   }
 }
 
@@ -188,9 +167,9 @@ TEST(Subst, ExpansionIsBoundedPerLine) {
   std::vector<std::string> messages = f.messages();
   ASSERT_EQ(1u, messages.size());
   EXPECT_EQ("SUBSTITUTION SYMBOL STACK OVERFLOW", messages[0]);
-  std::string data = section_bytes(f, ".data");
-  ASSERT_EQ(4u, data.size());
-  EXPECT_EQ("01 00", hex(data.substr(2)));
+  std::string data = f.section_hex(".data");
+  ASSERT_EQ(11u, data.size());  // four bytes
+  EXPECT_EQ("01 00", data.substr(6));
 }
 
 // A fixture in the state of an expansion at level 0 in pass 2, after an
@@ -408,7 +387,7 @@ TEST(Subst, ExpandedLineHoldsTwoHundredCharacters) {
 TEST(Subst, NoForcedSubstitutionOutsideExpansions) {
   AsmFixture f;
   f.assemble(" .data\n .asg ABC, P\n .string \":P:\"\n");
-  EXPECT_EQ("3a 50 3a", hex(section_bytes(f, ".data")));
+  EXPECT_EQ("3a 50 3a", f.section_hex(".data"));
 }
 
 // Qualifiers after a token-level name, in an expansion.
