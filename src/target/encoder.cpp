@@ -1,8 +1,10 @@
-// Instruction sizing and encoding. Every format class is described by one
-// row: how its operands map onto the two-operand instruction word (source
-// and destination) and which bits the emulated instructions imply. Pass 1
-// and pass 2 derive the size from the same mapping, so that they agree
-// wherever the operand modes agree.
+// Instruction sizing and encoding. Every format class is described by its
+// row of the instruction table: how its operands map onto the two-operand
+// instruction word (source and destination) and which bits the emulated
+// instructions imply. Pass 1 and pass 2 derive the size from the same
+// mapping, so that they agree wherever the operand modes agree. Encoding
+// yields the words and the relocations they need; emitting them is a step
+// of its own.
 #include "target/encoder.h"
 
 #include <algorithm>
@@ -12,44 +14,6 @@
 #include "target/instruction_table.h"
 
 namespace {
-
-/// How a class places its operands.
-enum Layout : uint8_t {
-  LAYOUT_FIXED,        ///< no operands: the opcode with its implied bits
-  LAYOUT_TWO,          ///< source, destination
-  LAYOUT_ONE,          ///< one operand in the one-operand format
-  LAYOUT_JUMP,         ///< a relative jump target
-  LAYOUT_DESTINATION,  ///< a destination; the implied bits give the source
-  LAYOUT_ROTATE,       ///< the destination is added to itself
-  LAYOUT_BRANCH,       ///< a source moved into the program counter
-};
-
-struct ClassRow {
-  uint8_t layout;
-  uint16_t implied;    ///< bits ORed into the opcode: the implied operands
-  bool compares_size;  ///< a size below pass 1's moves the later symbols down
-};
-
-// By format class.
-constexpr ClassRow class_rows[] = {
-    {LAYOUT_TWO, 0x0000, true},           // double_operand
-    {LAYOUT_ONE, 0x0000, true},           // single_operand
-    {LAYOUT_JUMP, 0x0000, false},         // jump
-    {LAYOUT_FIXED, 0x0000, false},        // reti
-    {LAYOUT_DESTINATION, 0x0300, false},  // emul_const0: source #0 (r3, As 0)
-    {LAYOUT_DESTINATION, 0x0310, false},  // emul_const1: #1
-    {LAYOUT_DESTINATION, 0x0320, false},  // emul_const2: #2
-    {LAYOUT_DESTINATION, 0x0330, false},  // emul_const_m1: #-1
-    {LAYOUT_FIXED, 0x0312, false},        // status_carry: #1 to sr
-    {LAYOUT_FIXED, 0x0322, false},        // status_zero: #2 to sr
-    {LAYOUT_FIXED, 0x0222, false},        // status_negative: #4 (r2, As 2) to sr
-    {LAYOUT_FIXED, 0x0232, false},        // status_gie: #8 to sr
-    {LAYOUT_ROTATE, 0x0000, false},       // rotate_left
-    {LAYOUT_DESTINATION, 0x0130, false},  // pop: source @sp+
-    {LAYOUT_FIXED, 0x0130, false},        // ret: @sp+ to pc
-    {LAYOUT_BRANCH, 0x0000, false},       // branch
-    {LAYOUT_FIXED, 0x0303, false},        // nop: #0 to r3
-};
 
 constexpr uint16_t SOURCE_MODES =
     MODES_REGISTER | MODES_CONSTANT | MODES_MEMORY | MODE_INDIRECT | MODE_AUTOINC | MODE_IMMEDIATE;
@@ -74,11 +38,6 @@ const ModeBits* bits_of(uint16_t mode) {
     if (row.modes & mode) return &row;
   }
   return nullptr;
-}
-
-const ClassRow& class_row(uint16_t iclass) {
-  static constexpr ClassRow unknown = {LAYOUT_FIXED, 0, false};
-  return iclass < std::size(class_rows) ? class_rows[iclass] : unknown;
 }
 
 /// The operands of an instruction seen as the source and destination of the
@@ -176,12 +135,13 @@ void encode_jump(Assembler& as) {
   report_message(as, MSG_INVALID_OPERAND_OR_OPERAND_COMBINATION);
 }
 
-// The extension word of operand `op` at `offset` from the statement start.
-uint16_t extension_word(Assembler& as, const Operand& op, int offset) {
+// The extension word of operand `op` at `offset` from the statement start;
+// a relocatable value adds its request to `e`.
+uint16_t extension_word(Assembler& as, const Operand& op, int offset, Encoding& e) {
   const ExprValue& v = op.value;
   uint32_t value = v.value;
   if (!(v.kind & EXPR_ABS)) {
-    add_relocation(as, v, static_cast<int16_t>(offset), op.mode == MODE_SYMBOLIC ? R_PCREL : R_RELWORD);
+    e.relocs[e.reloc_count++] = {&v, static_cast<int16_t>(offset), op.mode == MODE_SYMBOLIC ? R_PCREL : R_RELWORD};
   } else if (v.negative ? static_cast<int32_t>(v.value) < -0x8000 : v.value > 0xFFFF) {
     report_message(as, MSG_VALUE_IS_OUT_OF_RANGE);
   }
@@ -207,7 +167,7 @@ uint16_t register_field(const Operand& op) {
 void size_instruction(Assembler& as) {
   SectionState& sec = as.sections;
   TargetState& t = as.target;
-  const ClassRow& row = class_row(as.stmt.current_operation->iclass);
+  const FormatClass& row = format_class(as.stmt.current_operation->iclass);
   t.operand[1].mode = 0;
   t.operand[2].mode = 0;
   sec.statement_size = 0;
@@ -226,7 +186,7 @@ void size_instruction(Assembler& as) {
 void encode_instruction(Assembler& as) {
   TargetState& t = as.target;
   const Operation& operation = *as.stmt.current_operation;
-  const ClassRow& row = class_row(operation.iclass);
+  const FormatClass& row = format_class(operation.iclass);
   t.current_opcode = operation.opcode;
   as.stmt.listing_form = FORM_CODE;
   next_token(as);
@@ -261,11 +221,13 @@ void encode_instruction(Assembler& as) {
   emit_instruction(as, static_cast<uint16_t>(row.implied | shape_bits(sh)), sh.placed, words);
 }
 
-void emit_instruction(Assembler& as, uint16_t mode_bits, int operand_count, int word_count) {
+Encoding encode_words(Assembler& as, uint16_t mode_bits, int operand_count, int word_count) {
   TargetState& t = as.target;
   char& marker = as.stmt.listing_marker;
-  int words = std::clamp(word_count, 1, 3);
-  uint16_t w[3] = {static_cast<uint16_t>(t.current_opcode | mode_bits), 0, 0};
+  Encoding e;
+  int words = e.word_count = std::clamp(word_count, 1, 3);
+  uint16_t* w = e.words;
+  w[0] = static_cast<uint16_t>(t.current_opcode | mode_bits);
   for (int i = 1; i <= operand_count && i <= 2; ++i) {
     Operand& op = t.operand[static_cast<size_t>(i)];
     if (marker == ' ') marker = listing_mark(op.value);
@@ -286,7 +248,7 @@ void emit_instruction(Assembler& as, uint16_t mode_bits, int operand_count, int 
       case MODE_IMMEDIATE: {
         w[0] |= static_cast<uint16_t>(register_field(op) << shift);
         int slot = (i == 2 && words == 3) ? 2 : 1;
-        if (slot < words) w[slot] = extension_word(as, op, 2 * slot);
+        if (slot < words) w[slot] = extension_word(as, op, 2 * slot, e);
         break;
       }
       case MODE_LOCAL_LABEL: {
@@ -305,7 +267,21 @@ void emit_instruction(Assembler& as, uint16_t mode_bits, int operand_count, int 
       default: break;
     }
   }
-  for (int k = 0; k < words; ++k) emit_word(as, w[k]);
+  return e;
+}
+
+void emit_encoding(Assembler& as, const Encoding& e) {
+  // The relocations are taken at the statement's start: their offsets
+  // count from there.
+  for (int k = 0; k < e.reloc_count; ++k) {
+    const RelocationRequest& r = e.relocs[k];
+    add_relocation(as, *r.value, r.offset, r.type);
+  }
+  for (int k = 0; k < e.word_count; ++k) emit_word(as, e.words[k]);
+}
+
+void emit_instruction(Assembler& as, uint16_t mode_bits, int operand_count, int word_count) {
+  emit_encoding(as, encode_words(as, mode_bits, operand_count, word_count));
 }
 
 uint16_t jump_offset(Assembler& as, const ExprValue& target, uint32_t pc) {

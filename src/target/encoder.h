@@ -15,8 +15,28 @@ void size_instruction(Assembler& as);
 /// Pass 2: parses the operands again and emits the instruction, using the
 /// size pass 1 logged; the line is listed with its code.
 void encode_instruction(Assembler& as);
-/// Emits current_opcode | mode_bits with the extension words of the first
-/// `operand_count` operands, `word_count` words in all.
+/// A relocation an extension word needs, for add_relocation.
+struct RelocationRequest {
+  const ExprValue* value;  ///< the operand's value, in the operand slot
+  int16_t offset;          ///< from the statement's start: 2 or 4
+  uint16_t type;           ///< R_RELWORD or R_PCREL
+};
+
+/// An encoded instruction: its words and the relocations they need.
+struct Encoding {
+  uint16_t words[3] = {0, 0, 0};
+  int word_count = 1;
+  RelocationRequest relocs[2];
+  int reloc_count = 0;
+};
+
+/// Encodes current_opcode | mode_bits with the extension words of the
+/// first `operand_count` operands, `word_count` words in all; reports
+/// what is wrong with the operands' values.
+Encoding encode_words(Assembler& as, uint16_t mode_bits, int operand_count, int word_count);
+/// Records the encoding's relocations and emits its words.
+void emit_encoding(Assembler& as, const Encoding& e);
+/// encode_words, then emit_encoding.
 void emit_instruction(Assembler& as, uint16_t mode_bits, int operand_count, int word_count);
 /// The 10-bit offset field of a jump from `pc` (the word after the jump) to
 /// `target`; reports targets out of range, odd, external or load addresses.

@@ -1,5 +1,6 @@
 #include "target/instruction_table.h"
 
+#include <iterator>
 #include <string>
 
 #include "driver/assembler.h"
@@ -69,6 +70,36 @@ constexpr InstructionRow instructions[] = {
     {"NOP", CLASS_NOP, 0x4000, false},
 };
 
+// By format class; the row's own class is checked against its place below.
+constexpr FormatClass format_classes[] = {
+    // class                  layout              implied compares cycles: reg const mem @Rn @Rn+ # other
+    {CLASS_DOUBLE_OPERAND, LAYOUT_TWO, 0x0000, true, {0, 0, 0, 0, 0, 0, 0}},
+    {CLASS_SINGLE_OPERAND, LAYOUT_ONE, 0x0000, true, {0, 0, 0, 0, 0, 0, 0}},
+    {CLASS_JUMP, LAYOUT_JUMP, 0x0000, false, {2, 2, 2, 2, 2, 2, 2}},
+    {CLASS_RETI, LAYOUT_FIXED, 0x0000, false, {5, 5, 5, 5, 5, 5, 5}},
+    {CLASS_EMUL_CONST0, LAYOUT_DESTINATION, 0x0300, false, {1, 0, 4, 0, 0, 0, 0}},     // source #0 (r3, As 0)
+    {CLASS_EMUL_CONST1, LAYOUT_DESTINATION, 0x0310, false, {1, 0, 4, 0, 0, 0, 0}},     // #1
+    {CLASS_EMUL_CONST2, LAYOUT_DESTINATION, 0x0320, false, {1, 0, 4, 0, 0, 0, 0}},     // #2
+    {CLASS_EMUL_CONST_M1, LAYOUT_DESTINATION, 0x0330, false, {1, 0, 4, 0, 0, 0, 0}},   // #-1
+    {CLASS_STATUS_CARRY, LAYOUT_FIXED, 0x0312, false, {1, 1, 1, 1, 1, 1, 1}},          // #1 to sr
+    {CLASS_STATUS_ZERO, LAYOUT_FIXED, 0x0322, false, {1, 1, 1, 1, 1, 1, 1}},           // #2 to sr
+    {CLASS_STATUS_NEGATIVE, LAYOUT_FIXED, 0x0222, false, {1, 1, 1, 1, 1, 1, 1}},       // #4 (r2, As 2) to sr
+    {CLASS_STATUS_GIE, LAYOUT_FIXED, 0x0232, false, {1, 1, 1, 1, 1, 1, 1}},            // #8 to sr
+    {CLASS_ROTATE_LEFT, LAYOUT_ROTATE, 0x0000, false, {1, 0, 6, 0, 0, 0, 0}},
+    {CLASS_POP, LAYOUT_DESTINATION, 0x0130, false, {2, 1, 5, 1, 1, 1, 1}},             // source @sp+
+    {CLASS_RET, LAYOUT_FIXED, 0x0130, false, {3, 3, 3, 3, 3, 3, 3}},                   // @sp+ to pc
+    {CLASS_BRANCH, LAYOUT_BRANCH, 0x0000, false, {2, 2, 3, 2, 3, 2, 0}},
+    {CLASS_NOP, LAYOUT_FIXED, 0x0303, false, {1, 1, 1, 1, 1, 1, 1}},                   // #0 to r3
+};
+
+constexpr bool classes_in_place() {
+  for (size_t i = 0; i < std::size(format_classes); ++i) {
+    if (format_classes[i].iclass != i) return false;
+  }
+  return std::size(format_classes) == CLASS_NOP + 1;
+}
+static_assert(classes_in_place(), "format_classes is indexed by class");
+
 constexpr RegisterRow registers[] = {
     {"r0", 0, REG_ORDINARY},   {"pc", 0, REG_ORDINARY},  {"r1", 1, REG_ORDINARY},   {"sp", 1, REG_ORDINARY},
     {"r2", 2, REG_STATUS},     {"sr", 2, REG_STATUS},    {"cg1", 2, REG_STATUS},    {"r3", 3, REG_CONST2},
@@ -83,6 +114,11 @@ constexpr RegisterRow registers[] = {
 std::span<const InstructionRow> instruction_rows() { return instructions; }
 
 std::span<const RegisterRow> register_rows() { return registers; }
+
+const FormatClass& format_class(uint16_t iclass) {
+  static constexpr FormatClass unknown = {CLASS_RETI, LAYOUT_FIXED, 0, false, {0, 0, 0, 0, 0, 0, 0}};
+  return iclass < std::size(format_classes) ? format_classes[iclass] : unknown;
+}
 
 void enter_instructions(SymbolState& st) {
   for (const InstructionRow& row : instructions) {

@@ -1,5 +1,7 @@
 // The TAVRIX instruction set as the assembler knows it: every mnemonic with
-// its format class and opcode word, and the register names.
+// its format class and opcode word, every format class with how it places
+// its operands, the bits it implies and its cycles, and the register names.
+// The encoder, the cycle counter and the disassembler all read these rows.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +32,40 @@ enum InstrClass : uint16_t {
 
 constexpr uint16_t BYTE_FORM_BIT = 0x0040;
 
+/// How a format class places its operands in the instruction word.
+enum Layout : uint8_t {
+  LAYOUT_FIXED,        ///< no operands: the opcode with its implied bits
+  LAYOUT_TWO,          ///< source, destination
+  LAYOUT_ONE,          ///< one operand in the one-operand format
+  LAYOUT_JUMP,         ///< a relative jump target
+  LAYOUT_DESTINATION,  ///< a destination; the implied bits give the source
+  LAYOUT_ROTATE,       ///< the destination is added to itself
+  LAYOUT_BRANCH,       ///< a source moved into the program counter
+};
+
+/// Groups of operand modes that decide an instruction's cycles.
+enum ModeGroup : uint8_t {
+  GROUP_REGISTER,  ///< reg, status_reg
+  GROUP_CONSTANT,  ///< const_r2, const_r3
+  GROUP_MEMORY,    ///< indexed, symbolic, absolute
+  GROUP_INDIRECT,
+  GROUP_AUTOINC,
+  GROUP_IMMEDIATE,
+  GROUP_OTHER,
+  GROUP_COUNT
+};
+
+/// Cycles by the mode group of one operand.
+using CycleRow = uint8_t[GROUP_COUNT];
+
+struct FormatClass {
+  InstrClass iclass;
+  Layout layout;
+  uint16_t implied;    ///< bits ORed into the opcode: the implied operands
+  bool compares_size;  ///< a size below pass 1's moves the later symbols down
+  CycleRow cycles;     ///< by operand 1's group; the two core formats have their own tables
+};
+
 struct InstructionRow {
   const char* mnemonic;
   InstrClass iclass;
@@ -46,6 +82,8 @@ struct RegisterRow {
 };
 
 std::span<const InstructionRow> instruction_rows();
+/// The row of a format class; an unknown class is a fixed one that implies nothing.
+const FormatClass& format_class(uint16_t iclass);
 std::span<const RegisterRow> register_rows();
 
 /// Enters every mnemonic, with its ".W" and ".B" forms, into the operation table.
