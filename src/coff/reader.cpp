@@ -211,3 +211,77 @@ const ObjectSymbol* object_symbol_at(const ObjectFile& file, uint32_t index) {
                              [](const ObjectSymbol& s, uint32_t i) { return s.index < i; });
   return it != file.symbols.end() && it->index == index ? &*it : nullptr;
 }
+
+namespace {
+
+/// A part of the file: what it is and the bytes it takes.
+struct FilePart {
+  uint64_t begin, end;
+  std::string what;
+};
+
+std::string describe(const FilePart& p) {
+  return strprintf("%s (0x%llX..0x%llX)", p.what.c_str(), static_cast<unsigned long long>(p.begin),
+                   static_cast<unsigned long long>(p.end - 1));
+}
+
+std::vector<FilePart> file_parts(const ObjectFile& f) {
+  std::vector<FilePart> parts;
+  auto add = [&parts](uint64_t begin, uint64_t size, std::string what) {
+    if (size != 0) parts.push_back({begin, begin + size, std::move(what)});
+  };
+  add(0, FILE_HEADER_SIZE + uint64_t{f.opthdr} + uint64_t{f.nscns} * SECTION_HEADER_SIZE, "the headers");
+  for (const ObjectSection& s : f.sections) {
+    if (s.scnptr != 0) add(s.scnptr, s.data.size(), "raw data of section " + s.name);
+    if (s.nreloc != 0) add(s.relptr, uint64_t{s.nreloc} * RELOCATION_ENTRY_SIZE, "relocation entries of section " + s.name);
+    if (s.nlnno != 0) add(s.lnnoptr, uint64_t{s.nlnno} * LINE_ENTRY_SIZE, "line-number entries of section " + s.name);
+  }
+  if (f.nsyms != 0) add(f.symptr, uint64_t{f.nsyms} * SYMBOL_ENTRY_SIZE, "the symbol table");
+  if (!f.strings.empty() && f.nsyms != 0) {
+    add(f.symptr + uint64_t{f.nsyms} * SYMBOL_ENTRY_SIZE, STRING_TABLE_LENGTH_SIZE + f.strings.size(),
+        "the string table");
+  }
+  return parts;
+}
+
+bool check_relocations(const ObjectFile& f, std::string& error) {
+  for (const ObjectSection& s : f.sections) {
+    for (size_t i = 0; i < s.relocs.size(); ++i) {
+      const ObjectRelocation& r = s.relocs[i];
+      if (r.type != R_RELBYTE && r.type != R_RELWORD && r.type != R_PCREL) {
+        error = strprintf("section %s: relocation %zu has unknown type 0x%04X", s.name.c_str(), i, r.type);
+        return false;
+      }
+      if (r.symndx != SYMNDX_OWN_SECTION && !object_symbol_at(f, r.symndx)) {
+        error = strprintf("section %s: relocation %zu names symbol %u, which is no symbol entry", s.name.c_str(),
+                          i, r.symndx);
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool check_object_file(const ObjectFile& file, std::string& error) {
+  if (!check_relocations(file, error)) return false;
+  std::vector<FilePart> parts = file_parts(file);
+  std::stable_sort(parts.begin(), parts.end(), [](const FilePart& a, const FilePart& b) { return a.begin < b.begin; });
+  // Sorted by start, a part overlaps an earlier one exactly when it starts
+  // before the farthest end so far.
+  size_t farthest = 0;
+  for (size_t i = 1; i < parts.size(); ++i) {
+    if (parts[i].begin < parts[farthest].end) {
+      error = describe(parts[i]) + " overlaps " + describe(parts[farthest]) + " in the file";
+      return false;
+    }
+    if (parts[i].end > parts[farthest].end) farthest = i;
+  }
+  return true;
+}
+
+bool is_section_symbol(const ObjectFile& file, const ObjectSymbol& s) {
+  return s.sclass == C_STAT && s.scnum > 0 && static_cast<size_t>(s.scnum) <= file.sections.size() &&
+         s.aux.size() == 1 && s.name == file.sections[static_cast<size_t>(s.scnum) - 1].name;
+}

@@ -61,6 +61,16 @@ struct ObjectFile {
 /// pointers share bytes over and over cannot make the copy grow past them.
 bool read_object_file(std::string_view bytes, ObjectFile& file, std::string& error);
 
+/// Checks what parsing alone does not: every relocation has a known type
+/// and names a symbol entry (or its own section), and no two parts of the
+/// file (headers, each section's raw data and entries, the symbol and
+/// string tables) share bytes. False with the first fault in `error`.
+bool check_object_file(const ObjectFile& file, std::string& error);
+
+/// Whether the entry is the symbol of section `scnum`, the one the writer
+/// adds for each section: C_STAT, the section's name, one auxiliary entry.
+bool is_section_symbol(const ObjectFile& file, const ObjectSymbol& s);
+
 /// The symbol whose entry has this index in the file; null for an
 /// auxiliary entry's index or one past the table.
 const ObjectSymbol* object_symbol_at(const ObjectFile& file, uint32_t index);

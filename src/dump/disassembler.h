@@ -1,0 +1,32 @@
+// Disassembly of one section into items: instructions in the assembler's
+// syntax, and `.word`/`.byte` for what is no instruction or lies in a data
+// section. Relocated fields read `symbol+offset`, jump targets name their
+// label or `$+n`. In source form every item must assemble back to its own
+// bytes and relocations with the default options; an instruction that
+// would not (a long immediate the assembler folds into the constant
+// generator, say) becomes `.word` with the instruction in its comment.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "coff/reader.h"
+#include "dump/object_names.h"
+
+struct DisasmItem {
+  uint32_t address = 0;
+  uint32_t size = 0;     ///< bytes
+  std::string text;      ///< the statement, mnemonic and operands
+  std::string comment;   ///< empty, a jump's target address, or the instruction a .word stands for
+};
+
+/// Whether the section holds code: the .text flag, or line-number entries
+/// (which the assembler makes for instructions only).
+bool is_code_section(const ObjectSection& s);
+
+/// The items of section `index`, covering its raw data from start to end.
+std::vector<DisasmItem> disassemble_section(const ObjectFile& file, size_t index, const ObjectNames& names);
+
+/// One listing line: address, the item's bytes as words (or a byte), text, comment.
+std::string listing_line(const DisasmItem& item, const std::string& data, uint32_t start);

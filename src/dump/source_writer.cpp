@@ -1,0 +1,151 @@
+// Symbols come first: `.global` for what the file exports, `.ref` for its
+// externals, `.set` for absolute exports. A section is selected with the
+// directive that creates it (`.text`, `.data`, `.sect`, `.bss`, `.usect`),
+// its origin given when it has one, and starts with its start label; code
+// and data follow as the disassembler writes them in source form, with the
+// labels at their addresses. Uninitialized sections are reserved piece by
+// piece between their labels. Labels that lie outside their section's
+// bytes are set relative to its start label at the end.
+#include "dump/source_writer.h"
+
+#include <set>
+
+#include "dump/disassembler.h"
+#include "dump/object_names.h"
+#include "listing/format.h"
+
+namespace {
+
+constexpr const char* INDENT = "        ";
+
+std::string statement(const std::string& label, const std::string& op, const std::string& operands) {
+  std::string line = label;
+  line.resize(std::max<size_t>(line.size() + 1, 8), ' ');
+  line += op;
+  if (!operands.empty()) {
+    line.resize(std::max<size_t>(line.size() + 1, 16), ' ');
+    line += operands;
+  }
+  return line + "\n";
+}
+
+std::string quoted(const std::string& name) { return "\"" + name + "\""; }
+
+bool holds_data(const ObjectSection& s) { return !(s.flags & SECTION_FLAG_BSS); }
+
+/// The labels that go on their own lines (`name:`, or `name .label`).
+std::string label_line(const Label& l) {
+  return l.load_label ? statement(l.name, ".label", "") : l.name + ":\n";
+}
+
+// The directive that selects section `index`, with its origin.
+std::string select_section(const ObjectSection& s, const std::string& start) {
+  std::string origin = s.paddr ? source_number(s.paddr) : "";
+  std::string out;
+  if (s.name == ".text" || s.name == ".data") {
+    out = statement("", s.name, origin);
+  } else {
+    out = statement("", ".sect", quoted(s.name) + (origin.empty() ? "" : "," + origin));
+  }
+  return out + start + ":\n";
+}
+
+struct SourceWriter {
+  const ObjectFile& file;
+  ObjectNames names;
+  std::string out;
+
+  bool in_range(size_t index, const Label& l) const {
+    const ObjectSection& s = file.sections[index];
+    return l.address >= s.vaddr && l.address - s.vaddr <= s.size;
+  }
+
+  void declarations() {
+    std::set<std::string> declared;
+    for (const ObjectSymbol& s : file.symbols) {
+      if (s.sclass != C_EXT && s.sclass != C_GLOBAL_LOAD_LABEL) continue;
+      if (!is_source_name(s.name) || s.scnum == SCN_DEBUG || !declared.insert(s.name).second) continue;
+      if (s.scnum == SCN_UNDEFINED) {
+        out += statement("", ".ref", s.name);
+      } else {
+        out += statement("", ".global", s.name);
+        if (s.scnum == SCN_ABSOLUTE) out += statement(s.name, ".set", source_number(s.value));
+      }
+    }
+  }
+
+  void initialized(size_t index) {
+    const ObjectSection& s = file.sections[index];
+    out += select_section(s, names.base[index]);
+    const std::vector<Label>& labels = names.labels[index];
+    size_t next = 0;
+    auto labels_to = [&](uint32_t address) {
+      for (; next < labels.size() && labels[next].address <= address; ++next) {
+        if (in_range(index, labels[next])) out += label_line(labels[next]);
+      }
+    };
+    for (const DisasmItem& item : disassemble_section(file, index, names)) {
+      labels_to(item.address);
+      std::string line = INDENT + item.text;
+      if (!item.comment.empty()) line += "  ; " + item.comment;
+      out += line + "\n";
+    }
+    labels_to(s.vaddr + s.size);
+  }
+
+  // Reserved in pieces from label to label, the first piece under the
+  // start label and with the origin.
+  void uninitialized(size_t index) {
+    const ObjectSection& s = file.sections[index];
+    bool bss = s.name == ".bss";
+    std::string origin = s.paddr ? "," + source_number(s.paddr) : "";
+    uint32_t end = s.vaddr + s.size;
+    auto reserve = [&](const std::string& label, uint32_t from, uint32_t to) {
+      std::string size = source_number(to - from) + origin;
+      out += bss ? statement("", ".bss", label + "," + size) : statement(label, ".usect", quoted(s.name) + "," + size);
+      origin.clear();
+    };
+    std::vector<const Label*> placed;
+    for (const Label& l : names.labels[index]) {
+      if (in_range(index, l) && !l.load_label) placed.push_back(&l);
+    }
+    uint32_t at = s.vaddr;
+    std::string label = names.base[index];
+    for (const Label* l : placed) {
+      reserve(label, at, l->address);
+      label = l->name;
+      at = l->address;
+    }
+    reserve(label, at, end);
+  }
+
+  // Labels the sections' bytes could not hold, and the .sblock marks.
+  void closing() {
+    for (size_t i = 0; i < file.sections.size(); ++i) {
+      for (const Label& l : names.labels[i]) {
+        if (in_range(i, l) && !(l.load_label && !holds_data(file.sections[i]))) continue;
+        out += statement(l.name, ".set", names.base[i] + signed_offset(int64_t{l.address} - file.sections[i].vaddr));
+      }
+    }
+    for (const ObjectSection& s : file.sections) {
+      if (s.flags & SECTION_FLAG_BLOCK) out += statement("", ".sblock", quoted(s.name));
+    }
+  }
+};
+
+}  // namespace
+
+std::string write_source(const ObjectFile& file, const std::string& name) {
+  SourceWriter w{file, name_object(file, true), ""};
+  w.out = "; " + name + ", disassembled by tavdump\n";
+  w.declarations();
+  for (size_t i = 0; i < file.sections.size(); ++i) {
+    if (holds_data(file.sections[i])) {
+      w.initialized(i);
+    } else {
+      w.uninitialized(i);
+    }
+  }
+  w.closing();
+  return w.out;
+}
