@@ -1,8 +1,10 @@
 // Golden cases: each directory under tests/cases/<area>/<case>/ holds an
 // input.asm (with any files it copies), optionally an "args" file (one word
 // a line), and the expected outputs. Every expected.* present is compared;
-// a missing one is not checked. Setting TAVASM_REGEN=1 rewrites the
-// expected files that exist from the current output.
+// a missing one is not checked. expected.dump and expected.romdump hold
+// tavdump's view of the object file and the ROM image the run wrote.
+// Setting TAVASM_REGEN=1 rewrites the expected files that exist from the
+// current output, and writes the dump views of every file the run left.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,6 +13,8 @@
 #include <sstream>
 
 #include "asm_fixture.h"
+#include "dump/dump.h"
+#include "object_compare.h"
 
 namespace fs = std::filesystem;
 
@@ -62,11 +66,9 @@ constexpr Expectation expectations[] = {
     {"expected.tst", "input.tst"},      {"expected.rom", "input.txt"}, {"expected.obj.hex", "input.obj", true},
 };
 
-class GoldenCase : public ::testing::TestWithParam<std::string> {};
-
-TEST_P(GoldenCase, MatchesExpectedOutputs) {
-  fs::path dir = fs::path(TAVASM_CASES_DIR) / GetParam();
-  AsmFixture f;
+// Runs the case in `f`: its files into the fake host, its arguments (or
+// just input.asm) on the command line.
+void run_case(const fs::path& dir, AsmFixture& f) {
   std::vector<std::string> args;
   for (const auto& entry : fs::recursive_directory_iterator(dir)) {
     if (!entry.is_regular_file()) continue;
@@ -84,6 +86,35 @@ TEST_P(GoldenCase, MatchesExpectedOutputs) {
     args = {"input.asm"};
   }
   f.run(args);
+}
+
+// Views of what the run wrote, as tavdump shows them with -a. On
+// regeneration a view is written whenever the run left its file.
+struct DumpExpectation {
+  const char* expected_file;
+  const char* input_file;
+  bool rom;
+};
+
+constexpr DumpExpectation dump_expectations[] = {{"expected.dump", "input.obj", false},
+                                                 {"expected.romdump", "input.txt", true}};
+
+std::string dump_view(const AsmFixture& f, const DumpExpectation& e) {
+  FakeHost host;
+  host.files[e.input_file] = f.file(e.input_file);
+  std::vector<std::string> args = {"tavdump", "-a", e.input_file};
+  if (e.rom) args.insert(args.begin() + 1, "--rom");
+  std::string errors;
+  int status = run_dump(args, host, errors);
+  return host.console + errors + (status ? "status " + std::to_string(status) + "\n" : "");
+}
+
+class GoldenCase : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(GoldenCase, MatchesExpectedOutputs) {
+  fs::path dir = fs::path(TAVASM_CASES_DIR) / GetParam();
+  AsmFixture f;
+  run_case(dir, f);
   bool regen = std::getenv("TAVASM_REGEN") != nullptr;
   for (const Expectation& e : expectations) {
     fs::path expected_path = dir / e.expected_file;
@@ -104,6 +135,27 @@ TEST_P(GoldenCase, MatchesExpectedOutputs) {
       EXPECT_EQ(std::stoi(slurp(status_path)), f.status);
     }
   }
+  for (const DumpExpectation& e : dump_expectations) {
+    fs::path expected_path = dir / e.expected_file;
+    if (regen && f.host.has(e.input_file)) {
+      std::ofstream(expected_path, std::ios::binary) << dump_view(f, e);
+    } else if (fs::exists(expected_path)) {
+      EXPECT_TRUE(f.host.has(e.input_file)) << "the run wrote no " << e.input_file;
+      EXPECT_EQ(slurp(expected_path), dump_view(f, e)) << "dump differs from " << expected_path;
+    }
+  }
+}
+
+// The object, disassembled into a source and assembled again with the
+// default options, has the same sections, contents and relocations.
+TEST_P(GoldenCase, DisassembledSourceReassemblesToTheObject) {
+  AsmFixture f;
+  run_case(fs::path(TAVASM_CASES_DIR) / GetParam(), f);
+  if (!f.host.has("input.obj")) GTEST_SKIP() << "the case writes no object file";
+  std::string source, log;
+  std::string again = reassembled(f.file("input.obj"), &source, &log);
+  ASSERT_FALSE(again.empty()) << log << "\n--- source:\n" << source;
+  EXPECT_EQ(object_essentials(f.file("input.obj")), object_essentials(again)) << source;
 }
 
 std::string case_name(const ::testing::TestParamInfo<std::string>& info) {

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <span>
 
-#include "dump/decoder.h"
+#include "target/decoder.h"
 #include "listing/format.h"
 
 namespace {

@@ -38,9 +38,18 @@ std::string label_line(const Label& l) {
   return l.load_label ? statement(l.name, ".label", "") : l.name + ":\n";
 }
 
+// A section's origin as its operand. A number literal cannot hold every
+// 32-bit value and a negative origin is refused, so an origin past 16 bits
+// is built from its halves.
+std::string origin_text(const ObjectSection& s) {
+  if (s.paddr == 0) return "";
+  if (s.paddr <= 0xFFFF) return source_number(s.paddr);
+  return source_number(s.paddr >> 16) + "<<16|" + source_number(s.paddr & 0xFFFF);
+}
+
 // The directive that selects section `index`, with its origin.
 std::string select_section(const ObjectSection& s, const std::string& start) {
-  std::string origin = s.paddr ? source_number(s.paddr) : "";
+  std::string origin = origin_text(s);
   std::string out;
   if (s.name == ".text" || s.name == ".data") {
     out = statement("", s.name, origin);
@@ -98,7 +107,7 @@ struct SourceWriter {
   void uninitialized(size_t index) {
     const ObjectSection& s = file.sections[index];
     bool bss = s.name == ".bss";
-    std::string origin = s.paddr ? "," + source_number(s.paddr) : "";
+    std::string origin = s.paddr ? "," + origin_text(s) : "";
     uint32_t end = s.vaddr + s.size;
     auto reserve = [&](const std::string& label, uint32_t from, uint32_t to) {
       std::string size = source_number(to - from) + origin;

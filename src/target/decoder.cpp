@@ -4,7 +4,7 @@
 // whose class lays out its operands so that the words come out the same:
 // the fixed forms first, then the emulated ones, then the core ones, each
 // in table order (so JNE comes before JNZ).
-#include "dump/decoder.h"
+#include "target/decoder.h"
 
 #include <algorithm>
 #include <vector>

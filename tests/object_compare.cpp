@@ -1,0 +1,50 @@
+#include "object_compare.h"
+
+#include <cstdio>
+
+#include "asm_fixture.h"
+#include "coff/reader.h"
+#include "coff_reader.h"
+#include "dump/source_writer.h"
+
+std::string object_essentials(const std::string& bytes) {
+  CoffFile f;
+  std::string error;
+  if (!read_coff(bytes, f, error)) return "unreadable: " + error;
+  std::string out;
+  char buf[128];
+  for (const CoffFile::Section& s : f.sections) {
+    std::snprintf(buf, sizeof buf, "section %s at %04X, %u bytes, flags %04X\n", s.name.c_str(), s.vaddr, s.size,
+                  s.flags);
+    out += buf;
+    for (size_t i = 0; i < s.data.size(); ++i) {
+      std::snprintf(buf, sizeof buf, "%02X%s", static_cast<unsigned char>(s.data[i]),
+                    i % 16 == 15 || i + 1 == s.data.size() ? "\n" : " ");
+      out += buf;
+    }
+    for (const CoffFile::Reloc& r : s.relocs) {
+      std::string target = r.symndx == 0xFFFF              ? s.name
+                           : r.symndx < f.symbols.size() ? f.symbols[r.symndx].name
+                                                          : "?";
+      std::snprintf(buf, sizeof buf, "  relocation %04X type %02X %s\n", r.vaddr, r.type, target.c_str());
+      out += buf;
+    }
+  }
+  return out;
+}
+
+std::string reassembled(const std::string& object, std::string* source, std::string* log) {
+  ObjectFile file;
+  std::string error;
+  if (!read_object_file(object, file, error)) {
+    if (log) *log = error;
+    return "";
+  }
+  std::string text = write_source(file, "t.obj");
+  if (source) *source = text;
+  AsmFixture f;
+  f.host.files["r.asm"] = text;
+  int status = f.run({"r.asm", "r.obj"});
+  if (log) *log = f.console();
+  return status == 0 && f.messages().empty() ? f.file("r.obj") : "";
+}

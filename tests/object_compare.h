@@ -1,0 +1,15 @@
+// What a reassembled object must keep of the original: each section's name,
+// address, size, flags and bytes, and its relocations with the name of what
+// they refer to, read with the tests' own object reader.
+#pragma once
+
+#include <string>
+
+/// The comparable parts of an object file's bytes, one fact a line; a
+/// malformed file gives its reader's message.
+std::string object_essentials(const std::string& bytes);
+
+/// The object, written back as a source by tavdump and assembled again with
+/// the default options: the new object's bytes, empty when the source did
+/// not assemble cleanly (its console then goes to `log`).
+std::string reassembled(const std::string& object, std::string* source = nullptr, std::string* log = nullptr);
