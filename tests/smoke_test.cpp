@@ -17,6 +17,8 @@
 #include <sstream>
 #include <string>
 
+#include "object_compare.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -41,6 +43,11 @@ class Smoke : public ::testing::Test {
   }
   int run(const std::string& args) {
     std::string cmd = "cd '" + dir.string() + "' && '" TAVASM_PROGRAM "' " + args + " > out.txt 2>&1";
+    int rc = std::system(cmd.c_str());
+    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  }
+  int run_dump(const std::string& args) {
+    std::string cmd = "cd '" + dir.string() + "' && '" TAVDUMP_PROGRAM "' " + args;
     int rc = std::system(cmd.c_str());
     return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
   }
@@ -283,6 +290,41 @@ TEST_F(Smoke, SixteenRunsAtOnceMatchTheSameRunsInTurn) {
 TEST_F(Smoke, HelpExitsZeroSilently) {
   EXPECT_EQ(0, run("-?"));
   EXPECT_EQ("", read("out.txt"));
+}
+
+// tavdump as a program: the views to standard output, one line per bad
+// file to standard error, and the status.
+TEST_F(Smoke, DumpProgramReportsBadFilesOnStandardError) {
+  write("good.asm", " .text\n MOV R5,R6\n");
+  ASSERT_EQ(0, run("good.asm good.obj -q"));
+  write("bad.obj", "short");
+  EXPECT_EQ(1, run_dump("-d bad.obj good.obj missing.obj > out.txt 2> err.txt"));
+  EXPECT_EQ("tavdump: bad.obj: file header truncated: 5 bytes of 20\n"
+            "tavdump: missing.obj: cannot open the file\n",
+            read("err.txt"));
+  EXPECT_EQ("good.obj: object file\n\nDisassembly of section .text:\n  0000  4506            MOV     R5,R6\n"
+            "Disassembly of section .data:\nDisassembly of section .bss:\n",
+            read("out.txt"));
+  EXPECT_EQ(0, run_dump("--version > out.txt"));
+  EXPECT_EQ("tavdump 1.0, object file and ROM image dumper for tavasm\n", read("out.txt"));
+}
+
+// The benchmark's million-line source: assembled, disassembled into a
+// source, assembled again, by the programs themselves; the two objects
+// have the same sections, contents and relocations.
+TEST_F(Smoke, BenchSourceSurvivesDisassemblyAndReassembly) {
+  std::string generate = "python3 '" TAVASM_BENCH_GENERATOR "' 1000000 > '" + (dir / "bench.asm").string() + "'";
+  ASSERT_EQ(0, std::system(generate.c_str())) << generate;
+  ASSERT_EQ(0, run("-q bench.asm bench.obj")) << read("out.txt");
+  ASSERT_EQ(0, run_dump("-d --source bench.obj > back.asm 2> err.txt")) << read("err.txt");
+  ASSERT_EQ(0, run("-q back.asm back.obj")) << read("out.txt");
+  std::string original = object_essentials(read("bench.obj"));
+  EXPECT_GT(original.size(), 4000000u);  // the sections really were compared
+  std::string again = object_essentials(read("back.obj"));
+  // Too long to print whole: the first difference, if any, with what follows it.
+  size_t at = static_cast<size_t>(std::mismatch(original.begin(), original.end(), again.begin(), again.end()).first -
+                                  original.begin());
+  EXPECT_EQ(original.substr(at, 300), again.substr(at, 300)) << "at byte " << at;
 }
 
 }  // namespace

@@ -90,7 +90,7 @@ struct OperandWriter {
     comment = hex_address(target);
     const Label* l = label_at(v.names, v.index, target);
     if (l && !l->load_label) return l->name;
-    return "$" + signed_offset(int64_t{target} - address);
+    return prefixed("$", signed_offset(int64_t{target} - address));
   }
 
   std::string text(const DecodedOperand& o) {
@@ -105,9 +105,9 @@ struct OperandWriter {
         return reg;
       case OPK_CONSTANT:
         if (one_operand && (o.value == 4 || o.value == 8)) fits = false;  // such immediates stay long
-        return "#" + std::to_string(signed16(o.value));
-      case OPK_INDIRECT: return "@" + reg;
-      case OPK_AUTOINC: return "@" + reg + "+";
+        return prefixed("#", std::to_string(signed16(o.value)));
+      case OPK_INDIRECT: return prefixed("@", reg);
+      case OPK_AUTOINC: return prefixed("@", reg) + "+";
       case OPK_INDEXED:
         if (o.reg == 3) fits = false;
         return (r ? relocated(*r, o.value) : std::to_string(signed16(o.value))) + "(" + reg + ")";
@@ -116,11 +116,11 @@ struct OperandWriter {
         if (r) return relocated(*r, o.value) + "(PC)";
         comment = hex_address((ext_address + o.value) & 0xFFFF);
         return std::to_string(signed16(o.value)) + "(PC)";
-      case OPK_ABSOLUTE: return "&" + (r ? relocated(*r, o.value) : source_number(o.value));
+      case OPK_ABSOLUTE: return prefixed("&", r ? relocated(*r, o.value) : source_number(o.value));
       case OPK_IMMEDIATE:
-        if (r) return "#" + relocated(*r, o.value);
+        if (r) return prefixed("#", relocated(*r, o.value));
         if (folds(o.value, one_operand)) fits = false;
-        return "#" + source_number(o.value);
+        return prefixed("#", source_number(o.value));
       case OPK_JUMP: return jump(o);
     }
     return "";
@@ -204,7 +204,10 @@ DisasmItem data_item(const SectionView& v, size_t offset) {
 
 }  // namespace
 
-bool is_code_section(const ObjectSection& s) { return (s.flags & SECTION_FLAG_TEXT) || s.nlnno != 0; }
+bool is_code_section(const ObjectSection& s) {
+  return (s.flags & SECTION_FLAG_TEXT) || s.nlnno != 0 ||
+         std::any_of(s.relocs.begin(), s.relocs.end(), [](const ObjectRelocation& r) { return r.type == R_PCREL; });
+}
 
 std::vector<DisasmItem> disassemble_section(const ObjectFile& file, size_t index, const ObjectNames& names) {
   SectionView v(file, index, names);

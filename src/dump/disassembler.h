@@ -21,8 +21,10 @@ struct DisasmItem {
   std::string comment;   ///< empty, a jump's target address, or the instruction a .word stands for
 };
 
-/// Whether the section holds code: the .text flag, or line-number entries
-/// (which the assembler makes for instructions only).
+/// Whether the section holds code: the .text flag, line-number entries
+/// (which the assembler makes for instructions only), or a program-counter
+/// relative relocation (which only an instruction's operand asks for; a
+/// named section of code has no other mark once its line numbers run out).
 bool is_code_section(const ObjectSection& s);
 
 /// The items of section `index`, covering its raw data from start to end.

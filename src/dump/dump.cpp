@@ -8,6 +8,7 @@
 #include "coff/reader.h"
 #include "driver/host.h"
 #include "dump/object_dump.h"
+#include "dump/object_names.h"
 #include "dump/rom_reader.h"
 #include "dump/source_writer.h"
 #include "listing/format.h"
@@ -116,7 +117,7 @@ bool dump_object(Host& host, const std::string& name, const std::string& bytes, 
   }
   std::string out = name + ": object file\n";
   for (const ObjectPart& p : object_parts) {
-    if (o.views & p.view) out += "\n" + p.dump(file);
+    if (o.views & p.view) out += prefixed("\n", p.dump(file));
   }
   host.console_write(out);
   return true;
@@ -131,9 +132,9 @@ bool dump_rom(Host& host, const std::string& name, const std::string& text, cons
     return false;
   }
   std::string out = name + ": ROM image\n";
-  if (o.views & VIEW_HEADERS) out += "\n" + dump_rom_blocks(blocks);
-  if (o.views & VIEW_CONTENTS) out += "\n" + dump_rom_contents(blocks);
-  if (o.views & VIEW_DISASSEMBLY) out += "\n" + dump_rom_disassembly(blocks);
+  if (o.views & VIEW_HEADERS) out += prefixed("\n", dump_rom_blocks(blocks));
+  if (o.views & VIEW_CONTENTS) out += prefixed("\n", dump_rom_contents(blocks));
+  if (o.views & VIEW_DISASSEMBLY) out += prefixed("\n", dump_rom_disassembly(blocks));
   host.console_write(out);
   return true;
 }

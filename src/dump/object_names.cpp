@@ -91,9 +91,15 @@ const Label* label_at(const ObjectNames& names, size_t index, uint32_t address) 
 
 std::string source_number(uint32_t v) { return v < 10 ? std::to_string(v) : strprintf("0%Xh", v); }
 
+std::string prefixed(const char* prefix, const std::string& text) {
+  std::string out(prefix);
+  out += text;
+  return out;
+}
+
 std::string signed_offset(int64_t offset) {
   if (offset == 0) return "";
-  return offset > 0 ? "+" + std::to_string(offset) : std::to_string(offset);
+  return offset > 0 ? prefixed("+", std::to_string(offset)) : std::to_string(offset);
 }
 
 namespace {

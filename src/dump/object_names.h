@@ -45,5 +45,8 @@ std::string relocated_value(const ObjectFile& file, const ObjectNames& names, si
 /// A number as a source writes it: decimal below 10, else hexadecimal with
 /// a leading 0 and the suffix h ("0F010h").
 std::string source_number(uint32_t v);
+/// `prefix` followed by `text` (built by appending, which the compiler's
+/// overlap checks follow without false alarms).
+std::string prefixed(const char* prefix, const std::string& text);
 /// A signed offset to add to a name: "", "+4", "-2".
 std::string signed_offset(int64_t offset);

@@ -8,6 +8,7 @@
 // bytes are set relative to its start label at the end.
 #include "dump/source_writer.h"
 
+#include <algorithm>
 #include <set>
 
 #include "dump/disassembler.h"
@@ -59,10 +60,14 @@ std::string select_section(const ObjectSection& s, const std::string& start) {
   return out + start + ":\n";
 }
 
+/// The largest size a .bss or .usect reserves: its operand's limit, kept even.
+constexpr uint32_t RESERVE_LIMIT = 0xFFFE;
+
 struct SourceWriter {
   const ObjectFile& file;
   ObjectNames names;
   std::string out;
+  std::set<std::string> used;  ///< the file's names, which made-up labels avoid
 
   bool in_range(size_t index, const Label& l) const {
     const ObjectSection& s = file.sections[index];
@@ -107,12 +112,24 @@ struct SourceWriter {
   void uninitialized(size_t index) {
     const ObjectSection& s = file.sections[index];
     bool bss = s.name == ".bss";
-    std::string origin = s.paddr ? "," + origin_text(s) : "";
+    std::string origin = origin_text(s);
+    if (!origin.empty()) origin.insert(0, 1, ',');
     uint32_t end = s.vaddr + s.size;
-    auto reserve = [&](const std::string& label, uint32_t from, uint32_t to) {
-      std::string size = source_number(to - from) + origin;
-      out += bss ? statement("", ".bss", label + "," + size) : statement(label, ".usect", quoted(s.name) + "," + size);
-      origin.clear();
+    // A reservation takes at most RESERVE_LIMIT bytes; the rest of a
+    // longer piece goes under labels of its own.
+    size_t extra = 0;
+    auto reserve = [&](std::string label, uint32_t from, uint32_t to) {
+      for (;;) {
+        uint32_t size = std::min(to - from, RESERVE_LIMIT);
+        std::string operands = source_number(size) + origin;
+        out += bss ? statement("", ".bss", label + "," + operands)
+                   : statement(label, ".usect", quoted(s.name) + "," + operands);
+        origin.clear();
+        from += size;
+        if (from == to) return;
+        do label = names.base[index] + "_" + std::to_string(++extra);
+        while (used.count(label));
+      }
     };
     std::vector<const Label*> placed;
     for (const Label& l : names.labels[index]) {
@@ -145,7 +162,8 @@ struct SourceWriter {
 }  // namespace
 
 std::string write_source(const ObjectFile& file, const std::string& name) {
-  SourceWriter w{file, name_object(file, true), ""};
+  SourceWriter w{file, name_object(file, true), "", {}};
+  for (const ObjectSymbol& s : file.symbols) w.used.insert(s.name);
   w.out = "; " + name + ", disassembled by tavdump\n";
   w.declarations();
   for (size_t i = 0; i < file.sections.size(); ++i) {
