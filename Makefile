@@ -30,7 +30,7 @@ bench: all
 # on a scratch corpus in $(FUZZ_DIR); fails on any finding.
 fuzz:
 	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DTAVASM_FUZZ=ON
-	cmake --build build-fuzz -j $(JOBS) --target fuzz_source fuzz_structured fuzz_mlib fuzz_object
+	cmake --build build-fuzz -j $(JOBS) --target fuzz_source fuzz_structured fuzz_mlib fuzz_object fuzz_dump
 	fuzz/run.sh build-fuzz $(FUZZ_DIR) $(SECONDS)
 
 clean:

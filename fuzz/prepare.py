@@ -5,8 +5,9 @@ prepare.py OUT writes OUT/tavasm.dict, the token dictionary made from the
 directive, instruction, register and built-in function tables, and one seed
 corpus per target: OUT/corpus_source (every tests/cases/**/input.asm and copy
 file), OUT/corpus_structured (a few choice strings), OUT/corpus_mlib (archives
-of the test sources as macro members) and OUT/corpus_object (every
-expected.obj.hex and input.obj of the golden cases, as bytes).
+of the test sources as macro members) OUT/corpus_object (every
+expected.obj.hex and input.obj of the golden cases, as bytes) and
+OUT/corpus_dump (those objects and every expected.rom image).
 """
 import pathlib
 import re
@@ -50,7 +51,7 @@ def hex_bytes(text):
 
 def main():
     out = pathlib.Path(sys.argv[1])
-    dirs = {t: out / ("corpus_" + t) for t in ("source", "structured", "mlib", "object")}
+    dirs = {t: out / ("corpus_" + t) for t in ("source", "structured", "mlib", "object", "dump")}
     for d in dirs.values():
         d.mkdir(parents=True, exist_ok=True)
     write_dict(out)
@@ -68,6 +69,10 @@ def main():
             if f.exists():
                 data = hex_bytes(f.read_text()) if name.endswith(".hex") else f.read_bytes()
                 (dirs["object"] / ("seed%03d_%s" % (n, name))).write_bytes(data)
+                (dirs["dump"] / ("seed%03d_%s" % (n, name))).write_bytes(data)
+        rom = case.parent / "expected.rom"
+        if rom.exists():
+            (dirs["dump"] / ("seed%03d_rom" % n)).write_bytes(rom.read_bytes())
     for i in range(16):
         (dirs["structured"] / ("seed%02d" % i)).write_bytes(bytes((i * 37 + k * 11) % 256 for k in range(64 + i * 8)))
 

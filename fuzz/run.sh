@@ -5,7 +5,7 @@
 # out-of-memory or sanitizer error. Usage: run.sh BUILD_DIR SCRATCH SECONDS
 set -uo pipefail
 build=$1 scratch=$2 seconds=$3
-targets="source structured mlib object"
+targets="source structured mlib object dump"
 rm -rf "$scratch"
 python3 "$(dirname "$0")/prepare.py" "$scratch" || exit 1
 pids=()
