@@ -89,7 +89,7 @@ struct OperandWriter {
     uint32_t target = address + 2 + static_cast<uint32_t>(signed16(o.value));
     comment = hex_address(target);
     const Label* l = label_at(v.names, v.index, target);
-    if (l && !l->load_label) return l->name;
+    if (l) return l->name;
     return prefixed("$", signed_offset(int64_t{target} - address));
   }
 

@@ -79,12 +79,16 @@ ObjectNames name_object(const ObjectFile& file, bool source_form) {
     std::stable_sort(names.labels[i].begin(), names.labels[i].end(),
                      [](const Label& a, const Label& b) { return a.address < b.address; });
     names.base.push_back(source_form ? start_label(i, used) : file.sections[i].name);
+    std::vector<Label>& anchors = names.anchors.emplace_back();
+    for (const Label& l : names.labels[i]) {
+      if (!l.load_label && l.address >= file.sections[i].vaddr) anchors.push_back(l);
+    }
   }
   return names;
 }
 
 const Label* label_at(const ObjectNames& names, size_t index, uint32_t address) {
-  const std::vector<Label>& ls = names.labels[index];
+  const std::vector<Label>& ls = names.anchors[index];
   auto it = std::lower_bound(ls.begin(), ls.end(), address, [](const Label& l, uint32_t a) { return l.address < a; });
   return it != ls.end() && it->address == address ? &*it : nullptr;
 }
@@ -110,16 +114,11 @@ std::string section_address(const ObjectFile& file, const ObjectNames& names, si
                             uint32_t mask) {
   const ObjectSection& s = file.sections[index];
   uint32_t address = s.vaddr + ((value - s.vaddr) & mask);
-  const std::vector<Label>& ls = names.labels[index];
+  const std::vector<Label>& ls = names.anchors[index];
   auto it = std::upper_bound(ls.begin(), ls.end(), address, [](uint32_t a, const Label& l) { return a < l.address; });
-  while (it != ls.begin()) {
-    --it;
-    // A .label symbol is a relocation target of its own, and one below
-    // the section's start cannot name an address in it.
-    if (it->load_label || it->address < s.vaddr) continue;
-    return it->name + signed_offset(int64_t{address} - it->address);
-  }
-  return names.base[index] + signed_offset(int64_t{address} - s.vaddr);
+  if (it == ls.begin()) return names.base[index] + signed_offset(int64_t{address} - s.vaddr);
+  --it;
+  return it->name + signed_offset(int64_t{address} - it->address);
 }
 
 int64_t signed_field(uint32_t v, uint32_t mask) {

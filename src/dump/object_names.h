@@ -23,6 +23,9 @@ struct ObjectNames {
   /// By section index: the labels in the section, sorted by address (ties in
   /// symbol-table order).
   std::vector<std::vector<Label>> labels;
+  /// By section index: the labels that can name an address in the section
+  /// (in it, and not .label symbols, which relocations name on their own).
+  std::vector<std::vector<Label>> anchors;
   /// By section index: how an expression names the section's start (its
   /// start label in source form, else the section's name).
   std::vector<std::string> base;
@@ -34,7 +37,7 @@ ObjectNames name_object(const ObjectFile& file, bool source_form);
 /// most 32 characters that is no register name, local label or `$` name.
 bool is_source_name(const std::string& name);
 
-/// The label at exactly `address` in section `index`, or null.
+/// The first of the anchors at exactly `address` in section `index`, or null.
 const Label* label_at(const ObjectNames& names, size_t index, uint32_t address);
 
 /// The expression for a field of `mask` (0xFF or 0xFFFF) bits holding
