@@ -1,6 +1,8 @@
 #include "object_compare.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "asm_fixture.h"
 #include "coff/reader.h"
@@ -30,6 +32,17 @@ std::string object_essentials(const std::string& bytes) {
       out += buf;
     }
   }
+  // What the file exports and imports, in any order: external symbols and
+  // global load addresses with their section and value.
+  std::vector<std::string> externals;
+  for (size_t i = 0; i < f.symbols.size(); i += 1 + f.symbols[i].numaux) {
+    const CoffFile::Symbol& s = f.symbols[i];
+    if (s.sclass != 2 && s.sclass != 21) continue;  // C_EXT, C_GLOBAL_LOAD_LABEL
+    std::snprintf(buf, sizeof buf, "  class %u section %d value %08X ", s.sclass, s.scnum, s.value);
+    externals.push_back("symbol " + s.name + buf + "\n");
+  }
+  std::sort(externals.begin(), externals.end());
+  for (const std::string& e : externals) out += e;
   return out;
 }
 

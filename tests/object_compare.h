@@ -1,6 +1,7 @@
 // What a reassembled object must keep of the original: each section's name,
-// address, size, flags and bytes, and its relocations with the name of what
-// they refer to, read with the tests' own object reader.
+// address, size, flags and bytes, its relocations with the name of what
+// they refer to, and the external symbols with their class, section and
+// value; read with the tests' own object reader.
 #pragma once
 
 #include <string>

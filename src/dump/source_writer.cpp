@@ -34,9 +34,9 @@ std::string quoted(const std::string& name) { return "\"" + name + "\""; }
 
 bool holds_data(const ObjectSection& s) { return !(s.flags & SECTION_FLAG_BSS); }
 
-/// The labels that go on their own lines (`name:`, or `name .label`).
+/// The labels that go on their own lines (`name:`, or `.label name`).
 std::string label_line(const Label& l) {
-  return l.load_label ? statement(l.name, ".label", "") : l.name + ":\n";
+  return l.load_label ? statement("", ".label", l.name) : l.name + ":\n";
 }
 
 // A section's origin as its operand. A number literal cannot hold every

@@ -33,6 +33,9 @@ const char* const round_trip_cases[] = {
     " RLC.B @R5+\n RLA 4(R5)\n POP R5\n RET\n BR #1234h\n BR @R5+\n NOP\n RETI\n",
     // A section of data words that happen to look like instructions.
     " .data\n .word 4035h, 1234h, 3FFFh, 1300h\n .byte 1\n",
+    // Load addresses from .label, exported and not, named by relocations.
+    " .global ld, gl\n .sect \"x\"\n NOP\n .label ld\n .label lo\n NOP\n .text\n MOV #ld,R5\n MOV #lo+2,R6\n"
+    " .data\n .label gl\n .word 1\n",
     // Space reserved inside initialized sections, and an empty named one.
     " .sect \"z\"\n .space 4\n .word 1\n .sect \"empty\"\n",
 };
