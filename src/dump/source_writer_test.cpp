@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "asm_fixture.h"
+#include "listing/format.h"
 #include "object_compare.h"
 
 namespace {
@@ -51,6 +52,26 @@ TEST(SourceWriter, SourcesReassembleToTheSameObject) {
     ASSERT_FALSE(again.empty()) << log << "\n--- source:\n" << written;
     EXPECT_EQ(object_essentials(f.file("t.obj")), object_essentials(again)) << written;
   }
+}
+
+// Every 16-bit word as the first of an instruction, with two extension
+// words after it: whatever the disassembler makes of them in source form
+// (instructions where they come back the same, .word where not) assembles
+// to the same bytes.
+TEST(SourceWriter, EveryFirstWordReassembles) {
+  std::string source = " .text\n";
+  for (uint32_t w = 0; w <= 0xFFFF; ++w) source += strprintf(" .word 0%04Xh, 1234h, 5678h\n", w);
+  AsmFixture f;
+  ASSERT_EQ(0, f.assemble(source)) << f.console();
+  std::string written, log;
+  std::string again = reassembled(f.file("t.obj"), &written, &log);
+  ASSERT_FALSE(again.empty()) << log;
+  EXPECT_TRUE(object_essentials(f.file("t.obj")) == object_essentials(again));
+  // Most of them are instructions: the round trip did not just copy words.
+  size_t words = 0;
+  for (size_t at = written.find(".word"); at != std::string::npos; at = written.find(".word", at + 1)) ++words;
+  EXPECT_LT(words, 20000u);
+  EXPECT_GT(words, 1000u);
 }
 
 // What the source declares and how it selects its sections.
