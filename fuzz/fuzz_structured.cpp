@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "driver/directives.h"
-#include "driver/run.h"
+#include "bounded_run.h"
 #include "fake_host.h"
 #include "target/instruction_table.h"
 
@@ -125,6 +125,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FakeHost host;
   for (size_t i = 0; i < 3; ++i) host.files[files[i]] = text[i];
   host.files["lib.a"] = library();
-  run_assembler(args, host);
+  run_bounded(args, host);
   return 0;
 }

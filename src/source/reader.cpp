@@ -4,6 +4,7 @@
 
 #include "driver/assembler.h"
 #include "driver/directives.h"
+#include "driver/fatal.h"
 #include "driver/paths.h"
 #include "source/subst.h"
 
@@ -57,6 +58,10 @@ void fetch_line(Assembler& as, bool leave_finished_files) {
     read_source_line(as);
   }
   if (as.pass.end_of_source) return;
+  if (as.limits.max_lines != 0 && ++as.limits.lines_read > as.limits.max_lines) {
+    throw FatalError{"\n>> run stopped : more than " + std::to_string(as.limits.max_lines) +
+                     " source lines read\n"};
+  }
   reset_scanner(as);
   if (as.macro.macro_depth >= 0) expand_line(as);  // lines of an expansion get forced substitution
   if (as.options.listing_enabled) {
