@@ -4,7 +4,9 @@
 // operands from a pool) and of multi-line pieces: macros with arguments and
 // locals, loops, conditionals, substitution symbols, structures, and copy
 // files that copy each other. A choice may move writing on to the next
-// copy file, so the main source and two copy files all get statements.
+// copy file, so the main source and two copy files all get statements; a
+// last part, when there is one, is what the second copy file holds once it
+// has been read, so that pass 2 can read other text than pass 1.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -53,6 +55,7 @@ const std::vector<std::string> pieces = {
     "T .struct\nF .byte\nG .word 2\nH .tag T\n .endstruct\n", "U .tag T\n", " .word T.F,U.G\n",
     "T .struct 4\n .field 3\n .endstruct\n",
     " .copy a.inc\n", " .copy b.inc\n", " .include \"a.inc\"\n", " .copy nothing.inc\n", " .copy \":S:\"\n",
+    " .copy t.tst\n", " .copy t.err\n", " .include t.lst\n", " .copy mac.tmp\n", " .mlib t.lst\n",
     " .mlib lib.a\n", " .option X\n", " .option B,L\n", " .option A,C,D,F,M,T,W\n", " .mlist\n", " .mnolist\n",
     " .sect \"s1\"\n", " .usect \"u\",4,2\n", " .bss b1,4\n", " .asect \"abs\",100h\n", " .text\n", " .data\n",
     " .newblock\n", "$1 nop\n", " jmp $1\n", " jmp L9\n", " .end\n", " .emsg \"e\"\n", " .wmsg \"w\"\n",
@@ -113,10 +116,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Choices c{data, size};
   std::vector<std::string> args = option_set(c.next());
   const char* const files[] = {"t.asm", "a.inc", "b.inc"};
-  std::string text[3];
+  std::string text[4];
   size_t file = 0;
   for (int count = 0; !c.done() && count < 400; ++count) {
-    if (c.next() % 16 == 0 && file < 2) {
+    if (c.next() % 16 == 0 && file < 3) {
       ++file;
       continue;
     }
@@ -124,6 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   FakeHost host;
   for (size_t i = 0; i < 3; ++i) host.files[files[i]] = text[i];
+  if (!text[3].empty()) host.changes_after_read["b.inc"] = text[3];
   host.files["lib.a"] = library();
   run_bounded(args, host);
   return 0;

@@ -27,7 +27,13 @@ class FakeHost : public Host {
   /// the last buffer is flushed); what was written stays.
   std::set<std::string> close_fails;
 
+  /// After its first read, a file named here holds this text instead: a
+  /// file that changes while the run goes on.
+  std::map<std::string, std::string> changes_after_read;
+
   std::optional<std::string> read_file(const std::string& name) override;
+  /// The name itself, when a file of that name exists.
+  std::optional<std::string> file_identity(const std::string& name) override;
   std::unique_ptr<HostFile> create_file(const std::string& name) override;
   std::unique_ptr<HostFile> create_unique_file(const std::string& name_template, std::string& name) override;
   bool remove_file(const std::string& name) override;

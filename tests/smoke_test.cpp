@@ -285,4 +285,28 @@ TEST_F(Smoke, HelpExitsZeroSilently) {
   EXPECT_EQ("", read("out.txt"));
 }
 
+// A source that copies the run's own tester file (here by another path
+// than its name) reads it as missing in both passes, so statements of the
+// file cannot take values logged for others: each run ends at once with
+// its diagnostics, whatever an earlier run left in the file.
+TEST_F(Smoke, CopyOfTheOwnTesterFileIsAnError) {
+  const char* sources[] = {
+      " .copy ./prog.tst\n .text\n MOV R5,#3\nx .usect \"big\",0FFFF0000h\n",
+      " .copy ./prog.tst\nx .usect \"big\",0FFFF0000h\n .space 1\n",
+  };
+  for (const char* source : sources) {
+    SCOPED_TRACE(source);
+    write("prog.asm", source);
+    write("prog.tst", " .space 1\n MOV R5,#3\n");  // as though an earlier run had left it
+    for (int round = 0; round < 2; ++round) {  // the second run finds the first's tester file
+      EXPECT_EQ(1, run("prog --t"));
+      EXPECT_NE(std::string::npos, read("out.txt").find("COPY FILE OPEN ERROR")) << read("out.txt");
+      EXPECT_NE(std::string::npos, read("out.txt").find("line 1:")) << read("out.txt");
+      EXPECT_EQ(std::string::npos, read("out.txt").find("PASS1/PASS2")) << read("out.txt");
+      EXPECT_FALSE(fs::exists(dir / "prog.obj"));
+      for (const auto& e : fs::directory_iterator(dir)) EXPECT_LT(fs::file_size(e.path()), 100000u) << e.path();
+    }
+  }
+}
+
 }  // namespace

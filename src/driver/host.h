@@ -34,6 +34,9 @@ class Host {
 
   /// The whole contents of a file, or none when it cannot be opened or read.
   virtual std::optional<std::string> read_file(const std::string& name) = 0;
+  /// What file a name opens: two names of one file (links, other paths)
+  /// give the same answer. None when no file of that name exists.
+  virtual std::optional<std::string> file_identity(const std::string& name) = 0;
   /// Creates or truncates a file for writing and reading.
   virtual std::unique_ptr<HostFile> create_file(const std::string& name) = 0;
   /// Creates a new file exclusively from a template whose last six

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 constexpr size_t MAX_INCLUDE_DIRS = 80;
@@ -30,3 +31,19 @@ struct Options {
   std::vector<std::string> include_dirs;
   std::vector<std::string> predefines;  ///< "name", "name=value" or "name:value"
 };
+
+/// The files this run writes, as the options stand: the object (not with
+/// -a), the listing, error file, ROM image and tester file when asked for,
+/// and the temporary macro file once it has a name.
+inline std::vector<const std::string*> output_names(const Options& o) {
+  std::vector<const std::string*> names;
+  const std::pair<bool, const std::string*> outputs[] = {
+      {!o.absolute_mode, &o.object_name}, {o.listing_enabled, &o.listing_name},
+      {o.error_file_enabled, &o.error_name}, {o.rom_image, &o.rom_name},
+      {o.tester_enabled, &o.tester_name},  {true, &o.temp_macro_name},
+  };
+  for (const auto& [active, name] : outputs) {
+    if (active && !name->empty()) names.push_back(name);
+  }
+  return names;
+}

@@ -127,6 +127,12 @@ std::optional<std::string> RealHost::read_file(const std::string& name) {
   return data;
 }
 
+std::optional<std::string> RealHost::file_identity(const std::string& name) {
+  struct stat st;
+  if (stat(name.c_str(), &st) != 0) return std::nullopt;
+  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+}
+
 std::unique_ptr<HostFile> RealHost::create_file(const std::string& name) {
   FILE* f = std::fopen(name.c_str(), "wb+");
   if (!f) return nullptr;

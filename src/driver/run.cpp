@@ -66,6 +66,21 @@ void open_run_files(Assembler& as) {
   }
 }
 
+// Writing an output over the source would lose it (the object name is
+// removed before the passes, a listing renamed over it afterwards): such a
+// run stops before it touches a file.
+std::optional<int> refuse_output_over_source(Assembler& as) {
+  std::optional<std::string> source = as.host.file_identity(as.options.source_name);
+  if (!source) return std::nullopt;
+  for (const std::string* name : output_names(as.options)) {
+    if (as.host.file_identity(*name) == source) {
+      as.say(strprintf("\n>> output file is the source file : %s\n", name->c_str()));
+      return 1;
+    }
+  }
+  return std::nullopt;
+}
+
 // A build must not pick up an object file or ROM image of an earlier run
 // when this one fails or is interrupted: both go before the passes, and a
 // signal removes them until the run ends. With -a no object is written and
@@ -118,6 +133,7 @@ int assemble(Assembler& as, const std::vector<std::string>& raw_args) {
   as.pass.run_time = as.host.now();
   as.pass.run_time_text = time_text(as.host, as.pass.run_time);
   if (std::optional<int> status = read_command_line(as, args)) return *status;
+  if (std::optional<int> status = refuse_output_over_source(as)) return *status;
   remove_stale_outputs(as);
   open_run_files(as);
   if (std::optional<std::string> a_dir = as.host.get_env("A_DIR")) add_a_dir_entries(as, *a_dir);

@@ -77,9 +77,31 @@ void begin_source_pass(Assembler& as) {
                              !as.pass.pass_one && as.options.listing_enabled);
 }
 
+namespace {
+
+// The run's own outputs change while it goes on (the error file grows, the
+// macro file is rewritten, an earlier run's listing is replaced), so pass 2
+// would read other text than pass 1: as input they count as missing,
+// whatever name reaches them.
+bool is_run_output(Assembler& as, const std::string& path) {
+  std::optional<std::string> id = as.host.file_identity(path);
+  if (!id) return false;
+  for (const std::string* name : output_names(as.options)) {
+    if (as.host.file_identity(*name) == id) return true;
+  }
+  return false;
+}
+
+std::optional<std::string> read_input_file(Assembler& as, const std::string& path) {
+  if (is_run_output(as, path)) return std::nullopt;
+  return as.host.read_file(path);
+}
+
+}  // namespace
+
 std::unique_ptr<InputStream> open_on_search_path(Assembler& as, const std::string& name) {
   if (has_directory(name)) {
-    if (auto data = as.host.read_file(name)) {
+    if (auto data = read_input_file(as, name)) {
       as.source.found_dir = split_path(name).dir;
       return std::make_unique<InputStream>(std::move(*data));
     }
@@ -88,7 +110,7 @@ std::unique_ptr<InputStream> open_on_search_path(Assembler& as, const std::strin
   const std::vector<std::string>& dirs = as.options.include_dirs;
   for (size_t i = 0; i < dirs.size(); ++i) {
     const std::string& dir = i == 0 ? as.source.input.top().directory : dirs[i];
-    if (auto data = as.host.read_file(join_path(dir, name))) {
+    if (auto data = read_input_file(as, join_path(dir, name))) {
       as.source.found_dir = dir;
       return std::make_unique<InputStream>(std::move(*data));
     }
