@@ -39,8 +39,10 @@ class Smoke : public ::testing::Test {
     out << in.rdbuf();
     return out.str();
   }
-  int run(const std::string& args) {
-    std::string cmd = "cd '" + dir.string() + "' && '" TAVASM_PROGRAM "' " + args + " > out.txt 2>&1";
+  int run(const std::string& args) { return shell("'" TAVASM_PROGRAM "' " + args + " > out.txt 2>&1"); }
+  /// Runs a shell command in the test directory; its exit status.
+  int shell(const std::string& command) {
+    std::string cmd = "cd '" + dir.string() + "' && " + command;
     int rc = std::system(cmd.c_str());
     return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
   }
@@ -283,6 +285,92 @@ TEST_F(Smoke, SixteenRunsAtOnceMatchTheSameRunsInTurn) {
 TEST_F(Smoke, HelpExitsZeroSilently) {
   EXPECT_EQ(0, run("-?"));
   EXPECT_EQ("", read("out.txt"));
+}
+
+TEST_F(Smoke, LongOptionsAndStandardInput) {
+  EXPECT_EQ(0, run("--help"));
+  for (const char* name : {"--deps FILE", "--diagnostics=gnu", "--fatal-warnings", "--version", "A_DIR"}) {
+    EXPECT_NE(std::string::npos, read("out.txt").find(name)) << name;
+  }
+  EXPECT_EQ(0, run("--version"));
+  EXPECT_EQ("TAVRIX Macro Assembler  Version 1.08 [09/96]\n", read("out.txt"));
+
+  fs::create_directory(dir / "inc");
+  write("inc/defs.inc", "; definitions\n nonsense\n");
+  write("main.asm", " .copy defs.inc\n");
+  const std::string program = "'" TAVASM_PROGRAM "' ";
+  EXPECT_EQ(1, shell(program + "main -iinc -q --diagnostics=gnu > out.txt 2> err.txt"));
+  EXPECT_EQ("", read("out.txt"));
+  EXPECT_EQ("inc/defs.inc:2: error: INVALID OPCODE\n", read("err.txt"));
+
+  write("warn.asm", " .byte 300\n");
+  EXPECT_EQ(0, run("warn -q"));
+  EXPECT_TRUE(fs::exists(dir / "warn.obj"));
+  EXPECT_EQ(1, run("warn -q --fatal-warnings"));
+  EXPECT_FALSE(fs::exists(dir / "warn.obj"));
+
+  write("piped.txt", " .copy defs.inc\n .word 7\n");
+  write("defs.inc", "X .equ 1\n");
+  EXPECT_EQ(0, shell(program + "- -q --deps piped.d < piped.txt > out.txt 2>&1"));
+  EXPECT_EQ("", read("out.txt"));
+  EXPECT_TRUE(fs::exists(dir / "stdin.obj"));
+  EXPECT_EQ("stdin.obj: \\\n  defs.inc\n\ndefs.inc:\n", read("piped.d"));
+  EXPECT_TRUE(leftovers().empty());
+}
+
+// The make example of the README, run as written on a small tree: make
+// reassembles a source when a file it copies changes, leaves the others
+// alone, and goes on when a copy file is deleted along with its directive.
+TEST_F(Smoke, MakeRebuildsWhenAnIncludedFileChanges) {
+  if (shell("command -v make > /dev/null 2>&1") != 0) GTEST_SKIP() << "make is not installed";
+  std::ifstream readme_file(TAVASM_CASES_DIR "/../../README.md");
+  std::stringstream readme;
+  readme << readme_file.rdbuf();
+  const std::string text = readme.str();
+  size_t start = text.find("```make\n");
+  ASSERT_NE(std::string::npos, start) << "README has no make example";
+  start += 8;
+  size_t end = text.find("```", start);
+  ASSERT_NE(std::string::npos, end);
+  write("Makefile", text.substr(start, end - start));
+
+  fs::create_directory(dir / "inc");
+  write("inc/defs.inc", "COUNT .equ 3\n");
+  write("main.asm", " .copy defs.inc\n .word COUNT\n");
+  write("uart.asm", " .word 1\n");
+  const std::string make = "make TAVASM='" TAVASM_PROGRAM "' > make.txt 2>&1";
+  auto ran = [&](const char* source) { return read("make.txt").find(std::string(" ") + source + " ") != std::string::npos; };
+  // Everything written so far is made older, so what changes next is newer
+  // than the outputs whatever the file system's time resolution.
+  auto age_everything = [&]() {
+    auto now = fs::file_time_type::clock::now();
+    for (const auto& e : fs::recursive_directory_iterator(dir)) {
+      if (e.is_regular_file()) fs::last_write_time(e.path(), now - std::chrono::seconds(100));
+    }
+  };
+  ASSERT_EQ(0, shell(make)) << read("make.txt");
+  EXPECT_TRUE(ran("main.asm"));
+  EXPECT_TRUE(ran("uart.asm"));
+  EXPECT_EQ("main.obj: \\\n  main.asm \\\n  inc/defs.inc\n\ninc/defs.inc:\n", read("main.d"));
+  std::string first = read("main.obj");
+
+  age_everything();
+  ASSERT_EQ(0, shell(make)) << read("make.txt");
+  EXPECT_FALSE(ran("main.asm"));
+  EXPECT_FALSE(ran("uart.asm"));
+
+  write("inc/defs.inc", "COUNT .equ 4\n");
+  ASSERT_EQ(0, shell(make)) << read("make.txt");
+  EXPECT_TRUE(ran("main.asm"));
+  EXPECT_FALSE(ran("uart.asm"));
+  EXPECT_NE(first, read("main.obj"));
+
+  age_everything();
+  fs::remove(dir / "inc/defs.inc");
+  write("main.asm", " .word 4\n");
+  ASSERT_EQ(0, shell(make)) << read("make.txt");
+  EXPECT_TRUE(ran("main.asm"));
+  EXPECT_EQ("main.obj: \\\n  main.asm\n", read("main.d"));
 }
 
 }  // namespace

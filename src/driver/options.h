@@ -22,9 +22,13 @@ struct Options {
   bool tester_enabled = false;
   bool error_file_enabled = false;
   bool debug_mode = false;
+  bool gnu_diagnostics = false;    ///< --diagnostics=gnu: each diagnostic also as "PATH:LINE: ..." on stderr
+  bool fatal_warnings = false;     ///< --fatal-warnings: warnings fail the run
+  bool source_from_stdin = false;  ///< the source was named "-"
 
   std::string source_name, object_name, listing_name, rom_name, tester_name, error_name;
   std::string temp_macro_name;  ///< empty unless -t gives one
+  std::string deps_name;        ///< --deps FILE: the dependency file, empty when not asked for
 
   /// Entry 0 is the directory of the file being read; then -i, then A_DIR.
   std::vector<std::string> include_dirs;

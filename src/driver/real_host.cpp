@@ -190,6 +190,19 @@ std::optional<std::string> RealHost::read_console_line() {
   return line;
 }
 
+std::optional<std::string> RealHost::read_standard_input() {
+  // Through std::cin, the stream read_console_line takes its lines from.
+  std::string data;
+  std::vector<char> chunk(1 << 16);
+  while (std::cin.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || std::cin.gcount() > 0) {
+    data.append(chunk.data(), static_cast<size_t>(std::cin.gcount()));
+  }
+  if (std::cin.bad()) return std::nullopt;
+  return data;
+}
+
+void RealHost::error_write(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); }
+
 std::optional<std::string> RealHost::get_env(const std::string& name) {
   const char* value = std::getenv(name.c_str());
   if (!value) return std::nullopt;
