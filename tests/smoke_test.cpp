@@ -316,6 +316,11 @@ TEST_F(Smoke, LongOptionsAndStandardInput) {
   EXPECT_EQ("", read("out.txt"));
   EXPECT_TRUE(fs::exists(dir / "stdin.obj"));
   EXPECT_EQ("stdin.obj: \\\n  defs.inc\n\ndefs.inc:\n", read("piped.d"));
+  // A closed standard input is no empty source.
+  fs::remove(dir / "stdin.obj");
+  EXPECT_EQ(1, shell(program + "- <&- > out.txt 2>&1"));
+  EXPECT_NE(std::string::npos, read("out.txt").find("\n>> cannot open source file : -\n")) << read("out.txt");
+  EXPECT_FALSE(fs::exists(dir / "stdin.obj"));
   EXPECT_TRUE(leftovers().empty());
 }
 
