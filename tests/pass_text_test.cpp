@@ -68,6 +68,7 @@ TEST(PassText, OutputsOfTheRunAreNotInputs) {
       {"tester file", {"--t"}, " .copy t.tst\n", {"1: COPY FILE OPEN ERROR"}},
       {"temporary macro file", {"-tmc.tmp"}, " .include mc.tmp\n", {"1: COPY FILE OPEN ERROR"}},
       {"listing as a library", {"-l"}, " .mlib t.lst\n", {"1: CANNOT OPEN LIBRARY"}},
+      {"dependency file", {"--deps", "t.d"}, " .copy t.d\n", {"1: COPY FILE OPEN ERROR"}},
       {"old object under -a", {"-a"}, " .copy t.obj\n", {}},
       {"object of another name", {"o.obj"}, " .copy t.obj\n", {}},
   };
@@ -75,7 +76,7 @@ TEST(PassText, OutputsOfTheRunAreNotInputs) {
     SCOPED_TRACE(c.name);
     AsmFixture f;
     // An earlier run's outputs, each a valid source.
-    for (const char* name : {"t.lst", "t.tst", "t.obj", "t.err", "mc.tmp"}) f.host.files[name] = " .word 1\n";
+    for (const char* name : {"t.lst", "t.tst", "t.obj", "t.err", "mc.tmp", "t.d"}) f.host.files[name] = " .word 1\n";
     f.assemble(c.source, c.args);
     EXPECT_EQ(c.messages, f.messages_by_line());
     EXPECT_EQ(c.messages.empty() ? 0 : 1, f.status) << f.console();
@@ -95,6 +96,7 @@ TEST(PassText, OutputOverTheSourceStopsTheRun) {
       {{"p.lst", "-l"}, "p.lst", "p.lst"},
       {{"p.asm", "-tp.asm"}, "p.asm", "p.asm"},
       {{"p.err", "--f"}, "p.err", "p.err"},
+      {{"p.asm", "--deps", "p.asm"}, "p.asm", "p.asm"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args.back());

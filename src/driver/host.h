@@ -56,6 +56,10 @@ class Host {
   virtual void console_flush() = 0;
   /// One line from standard input, without its newline; none at end of input.
   virtual std::optional<std::string> read_console_line() = 0;
+  /// All of standard input as bytes (a source named "-"); none when it cannot be read.
+  virtual std::optional<std::string> read_standard_input() = 0;
+  /// Standard error, for the lines of --diagnostics=gnu.
+  virtual void error_write(std::string_view text) = 0;
 
   virtual std::optional<std::string> get_env(const std::string& name) = 0;
   /// Seconds since the epoch.

@@ -17,6 +17,8 @@ class RealHost : public Host {
   void console_write(std::string_view text) override;
   void console_flush() override;
   std::optional<std::string> read_console_line() override;
+  std::optional<std::string> read_standard_input() override;
+  void error_write(std::string_view text) override;
   std::optional<std::string> get_env(const std::string& name) override;
   int64_t now() override;
   std::tm local_time(int64_t seconds) override;

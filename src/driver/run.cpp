@@ -5,6 +5,7 @@
 
 #include "driver/assembler.h"
 #include "driver/command_line.h"
+#include "driver/dependency_file.h"
 #include "driver/directives.h"
 #include "driver/fatal.h"
 #include "driver/output_file.h"
@@ -41,7 +42,9 @@ void open_run_files(Assembler& as) {
       throw FatalError{strprintf("\n>> cannot open output file : %s\n", o.error_name.c_str())};
     }
   }
-  std::optional<std::string> source = as.host.read_file(o.source_name);
+  std::optional<std::string> source =
+      o.source_from_stdin ? as.host.read_standard_input() : as.host.read_file(o.source_name);
+  if (source && !o.source_from_stdin) as.source.opened_files.add(o.source_name);
   if (!source) {
     std::string text = strprintf("\n>> cannot open source file : %s\n", o.source_name.c_str());
     if (as.files.error_stream) as.files.error_stream->write(text);
@@ -151,6 +154,8 @@ int assemble(Assembler& as, const std::vector<std::string>& raw_args) {
     const Options& o = as.options;
     if (write_rom_image(as.host, o.object_name, object_written, o.rom_name, o.quiet) != 0) as.pass.run_failed = true;
   }
+  // Last, so that it never names an output a failed step did not make.
+  if (!as.pass.run_failed && !as.options.deps_name.empty()) write_dependency_file(as);
   finish_error_file(as);
   if (as.pass.run_failed) {
     as.say(strprintf("\n\n Assembler run failed for %s !", as.options.source_name.c_str()));

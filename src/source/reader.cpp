@@ -25,6 +25,13 @@ bool read_text(InputStream& in, std::string& out, size_t limit) {
 
 constexpr size_t READ_LIMIT = MAX_LINE + 1;
 
+// The file opened at `path`, the name diagnostics and the dependency file use.
+std::unique_ptr<InputStream> opened(Assembler& as, std::string path, std::string&& data) {
+  as.source.opened_files.add(path);
+  as.source.found_path = std::move(path);
+  return std::make_unique<InputStream>(std::move(data));
+}
+
 }  // namespace
 
 void read_source_line(Assembler& as) {
@@ -103,16 +110,17 @@ std::unique_ptr<InputStream> open_on_search_path(Assembler& as, const std::strin
   if (has_directory(name)) {
     if (auto data = read_input_file(as, name)) {
       as.source.found_dir = split_path(name).dir;
-      return std::make_unique<InputStream>(std::move(*data));
+      return opened(as, name, std::move(*data));
     }
   }
   // The including file's directory takes the place of the source directory.
   const std::vector<std::string>& dirs = as.options.include_dirs;
   for (size_t i = 0; i < dirs.size(); ++i) {
     const std::string& dir = i == 0 ? as.source.input.top().directory : dirs[i];
-    if (auto data = read_input_file(as, join_path(dir, name))) {
+    std::string path = join_path(dir, name);
+    if (auto data = read_input_file(as, path)) {
       as.source.found_dir = dir;
-      return std::make_unique<InputStream>(std::move(*data));
+      return opened(as, std::move(path), std::move(*data));
     }
   }
   return nullptr;
@@ -169,6 +177,7 @@ void directive_copy(Assembler& as) {
   frame.kind = FRAME_COPY;
   frame.stream = std::move(stream);
   frame.file_name = as.source.file_name_text;
+  frame.path = as.source.found_path;
   frame.directory = as.source.found_dir;
   frame.file_letter = input.take_file_letter();
   frame.list_source = input.top().list_source && directive_variant(as) != COPY_UNLISTED;
