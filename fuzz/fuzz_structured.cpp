@@ -56,6 +56,7 @@ const std::vector<std::string> pieces = {
     "T .struct 4\n .field 3\n .endstruct\n",
     " .copy a.inc\n", " .copy b.inc\n", " .include \"a.inc\"\n", " .copy nothing.inc\n", " .copy \":S:\"\n",
     " .copy t.tst\n", " .copy t.err\n", " .include t.lst\n", " .copy mac.tmp\n", " .mlib t.lst\n",
+    " .copy t.d\n",
     " .mlib lib.a\n", " .option X\n", " .option B,L\n", " .option A,C,D,F,M,T,W\n", " .mlist\n", " .mnolist\n",
     " .sect \"s1\"\n", " .usect \"u\",4,2\n", " .bss b1,4\n", " .asect \"abs\",100h\n", " .text\n", " .data\n",
     " .newblock\n", "$1 nop\n", " jmp $1\n", " jmp L9\n", " .end\n", " .emsg \"e\"\n", " .wmsg \"w\"\n",
@@ -92,7 +93,7 @@ std::vector<std::string> table_names() {
 std::vector<std::string> option_set(unsigned bits) {
   static const char* const letters[] = {"-c", "-s", "-g", "-a", "--s", "-b", "-dX=3", "-dS"};
   std::vector<std::string> args = {"tavasm", "t.asm", "t.obj", "t.lst", "t.rom", "t.tst", "t.err",
-                                   "-xz",    "--t",   "--f",   "-tmac.tmp"};
+                                   "-xz",    "--t",   "--f",   "-tmac.tmp", "--deps", "t.d", "--diagnostics=gnu"};
   for (unsigned i = 0; i < 8; ++i)
     if (bits & (1u << i)) args.push_back(letters[i]);
   return args;
