@@ -4,8 +4,11 @@ CXX ?= g++
 
 SECONDS ?= 30
 FUZZ_DIR ?= /tmp/tavasm-fuzz
+# The fixed-seed run of CI: inputs per target, and the time bound on each.
+FUZZ_RUNS ?= 6000
+FUZZ_CI_SECONDS ?= 240
 
-.PHONY: all demo test bench fuzz clean
+.PHONY: all demo test bench fuzz fuzz-build fuzz-ci clean
 
 all:
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
@@ -26,12 +29,19 @@ test:
 bench: all
 	@if [ -x bench/run.sh ]; then bench/run.sh; else echo "no benchmark yet"; fi
 
+fuzz-build:
+	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DTAVASM_FUZZ=ON
+	cmake --build build-fuzz -j $(JOBS)
+
 # Builds the libFuzzer targets with clang and runs each for $(SECONDS) seconds
 # on a scratch corpus in $(FUZZ_DIR); fails on any finding.
-fuzz:
-	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DTAVASM_FUZZ=ON
-	cmake --build build-fuzz -j $(JOBS) --target fuzz_source fuzz_structured fuzz_mlib fuzz_object fuzz_dump
+fuzz: fuzz-build
 	fuzz/run.sh build-fuzz $(FUZZ_DIR) $(SECONDS)
+
+# The same with a fixed seed and $(FUZZ_RUNS) inputs per target: the same
+# inputs on every run of the same build, so it passes or fails for a reason.
+fuzz-ci: fuzz-build
+	fuzz/run.sh build-fuzz $(FUZZ_DIR) $(FUZZ_CI_SECONDS) $(FUZZ_RUNS)
 
 clean:
 	rm -rf build build-test build-fuzz

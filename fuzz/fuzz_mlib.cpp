@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "driver/run.h"
+#include "bounded_run.h"
 #include "fake_host.h"
 
 namespace {
@@ -48,6 +48,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   source += " .mlib lib.a\n .end\n";
   host.files["lib.a"] = std::move(archive);
   host.files["t.asm"] = source;
-  run_assembler({"tavasm", "t.asm", "t.obj", "t.lst", "-x", "--f", "-tmac.tmp"}, host);
+  run_bounded({"tavasm", "t.asm", "t.obj", "t.lst", "-x", "--f", "-tmac.tmp"}, host);
   return 0;
 }

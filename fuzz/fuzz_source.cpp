@@ -7,13 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "driver/run.h"
+#include "bounded_run.h"
 #include "fake_host.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FakeHost host;
   host.files["t.asm"] = std::string(reinterpret_cast<const char*>(data), size);
-  run_assembler({"tavasm", "t.asm", "t.obj", "t.lst", "t.rom", "t.tst", "t.err", "-xz", "--t", "--f", "-tmac.tmp"},
-                host);
+  run_bounded({"tavasm", "t.asm", "t.obj", "t.lst", "t.rom", "t.tst", "t.err", "-xz", "--t", "--f", "-tmac.tmp",
+               "--deps", "t.d", "--diagnostics=gnu"},
+              host);
   return 0;
 }

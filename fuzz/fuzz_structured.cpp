@@ -4,7 +4,9 @@
 // operands from a pool) and of multi-line pieces: macros with arguments and
 // locals, loops, conditionals, substitution symbols, structures, and copy
 // files that copy each other. A choice may move writing on to the next
-// copy file, so the main source and two copy files all get statements.
+// copy file, so the main source and two copy files all get statements; a
+// last part, when there is one, is what the second copy file holds once it
+// has been read, so that pass 2 can read other text than pass 1.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -12,7 +14,7 @@
 #include <vector>
 
 #include "driver/directives.h"
-#include "driver/run.h"
+#include "bounded_run.h"
 #include "fake_host.h"
 #include "target/instruction_table.h"
 
@@ -53,6 +55,8 @@ const std::vector<std::string> pieces = {
     "T .struct\nF .byte\nG .word 2\nH .tag T\n .endstruct\n", "U .tag T\n", " .word T.F,U.G\n",
     "T .struct 4\n .field 3\n .endstruct\n",
     " .copy a.inc\n", " .copy b.inc\n", " .include \"a.inc\"\n", " .copy nothing.inc\n", " .copy \":S:\"\n",
+    " .copy t.tst\n", " .copy t.err\n", " .include t.lst\n", " .copy mac.tmp\n", " .mlib t.lst\n",
+    " .copy t.d\n",
     " .mlib lib.a\n", " .option X\n", " .option B,L\n", " .option A,C,D,F,M,T,W\n", " .mlist\n", " .mnolist\n",
     " .sect \"s1\"\n", " .usect \"u\",4,2\n", " .bss b1,4\n", " .asect \"abs\",100h\n", " .text\n", " .data\n",
     " .newblock\n", "$1 nop\n", " jmp $1\n", " jmp L9\n", " .end\n", " .emsg \"e\"\n", " .wmsg \"w\"\n",
@@ -89,7 +93,7 @@ std::vector<std::string> table_names() {
 std::vector<std::string> option_set(unsigned bits) {
   static const char* const letters[] = {"-c", "-s", "-g", "-a", "--s", "-b", "-dX=3", "-dS"};
   std::vector<std::string> args = {"tavasm", "t.asm", "t.obj", "t.lst", "t.rom", "t.tst", "t.err",
-                                   "-xz",    "--t",   "--f",   "-tmac.tmp"};
+                                   "-xz",    "--t",   "--f",   "-tmac.tmp", "--deps", "t.d", "--diagnostics=gnu"};
   for (unsigned i = 0; i < 8; ++i)
     if (bits & (1u << i)) args.push_back(letters[i]);
   return args;
@@ -113,10 +117,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Choices c{data, size};
   std::vector<std::string> args = option_set(c.next());
   const char* const files[] = {"t.asm", "a.inc", "b.inc"};
-  std::string text[3];
+  std::string text[4];
   size_t file = 0;
   for (int count = 0; !c.done() && count < 400; ++count) {
-    if (c.next() % 16 == 0 && file < 2) {
+    if (c.next() % 16 == 0 && file < 3) {
       ++file;
       continue;
     }
@@ -124,7 +128,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   FakeHost host;
   for (size_t i = 0; i < 3; ++i) host.files[files[i]] = text[i];
+  if (!text[3].empty()) host.changes_after_read["b.inc"] = text[3];
   host.files["lib.a"] = library();
-  run_assembler(args, host);
+  run_bounded(args, host);
   return 0;
 }

@@ -10,6 +10,7 @@
 int AsmFixture::run(std::vector<std::string> args) {
   args.insert(args.begin(), "tavasm");
   as = std::make_unique<Assembler>(host);
+  as->limits = limits;
   status = run_assembler(*as, args);
   return status;
 }

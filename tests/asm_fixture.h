@@ -13,6 +13,7 @@ struct AsmFixture {
   FakeHost host;
   std::unique_ptr<Assembler> as;
   int status = -1;
+  RunLimits limits;  ///< given to each run's Assembler
 
   /// Assembles `source` as "t.asm" with the given extra arguments.
   int assemble(const std::string& source, std::vector<std::string> args = {});

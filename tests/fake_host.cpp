@@ -104,7 +104,17 @@ std::optional<std::string> FakeHost::read_file(const std::string& name) {
   if (unreadable.count(name)) return std::nullopt;
   auto it = files.find(name);
   if (it == files.end()) return std::nullopt;
-  return it->second;
+  std::string contents = it->second;
+  if (auto change = changes_after_read.find(name); change != changes_after_read.end()) {
+    it->second = std::move(change->second);
+    changes_after_read.erase(change);
+  }
+  return contents;
+}
+
+std::optional<std::string> FakeHost::file_identity(const std::string& name) {
+  if (!has(name)) return std::nullopt;
+  return name;
 }
 
 std::unique_ptr<HostFile> FakeHost::create_file(const std::string& name) {

@@ -160,4 +160,37 @@ TEST(Hostile, EachEndsWithItsMessage) {
   }
 }
 
+// Sources of a few lines that ask for billions of lines of work. With a
+// bound on the lines read the run ends with a fatal error, leaves no object
+// and no temporary file, and what it read up to the bound counts exactly.
+TEST(Hostile, LineBoundEndsAskedForWork) {
+  struct Case {
+    const char* name;
+    std::string source;
+    std::map<std::string, std::string> files;
+  };
+  const std::vector<Case> cases = {
+      {"loops nested four deep", repeat(" .loop 65535\n", 4) + " .word 1\n" + repeat(" .endloop\n", 4), {}},
+      {"string count near 2^31", " .loop \"sect\"\n .eval 1,X\n .endloop\n", {}},
+      {"file copying itself four times a level", " .copy c.asm\n",
+       {{"c.asm", " .byte 1\n .copy c.asm\n .copy c.asm\n .copy c.asm\n .copy c.asm\n"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AsmFixture f;
+    f.limits.max_lines = 100000;
+    for (const auto& [name, text] : c.files) f.host.files[name] = text;
+    EXPECT_EQ(1, f.assemble(c.source, {"t.obj", "t.lst", "-tmac.tmp"}));
+    EXPECT_NE(std::string::npos, f.console().find(">> run stopped : more than 100000 source lines read"))
+        << f.console();
+    EXPECT_EQ(100001u, f.as->limits.lines_read);
+    EXPECT_FALSE(f.host.has("t.obj"));
+    EXPECT_EQ(0, f.host.scratch_files_open);
+    // Only the inputs and the record of the failure are left.
+    for (const auto& [name, text] : f.host.files) {
+      EXPECT_TRUE(name == "t.asm" || c.files.count(name) || name == "t.lst") << name;
+    }
+  }
+}
+
 }  // namespace

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <set>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -41,8 +42,10 @@ class Smoke : public ::testing::Test {
     out << in.rdbuf();
     return out.str();
   }
-  int run(const std::string& args) {
-    std::string cmd = "cd '" + dir.string() + "' && '" TAVASM_PROGRAM "' " + args + " > out.txt 2>&1";
+  int run(const std::string& args) { return shell("'" TAVASM_PROGRAM "' " + args + " > out.txt 2>&1"); }
+  /// Runs a shell command in the test directory; its exit status.
+  int shell(const std::string& command) {
+    std::string cmd = "cd '" + dir.string() + "' && " + command;
     int rc = std::system(cmd.c_str());
     return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
   }
@@ -325,6 +328,218 @@ TEST_F(Smoke, BenchSourceSurvivesDisassemblyAndReassembly) {
   size_t at = static_cast<size_t>(std::mismatch(original.begin(), original.end(), again.begin(), again.end()).first -
                                   original.begin());
   EXPECT_EQ(original.substr(at, 300), again.substr(at, 300)) << "at byte " << at;
+}
+
+// A source that copies the run's own tester file (here by another path
+// than its name) reads it as missing in both passes, so statements of the
+// file cannot take values logged for others: each run ends at once with
+// its diagnostics, whatever an earlier run left in the file.
+TEST_F(Smoke, CopyOfTheOwnTesterFileIsAnError) {
+  const char* sources[] = {
+      " .copy ./prog.tst\n .text\n MOV R5,#3\nx .usect \"big\",0FFFF0000h\n",
+      " .copy ./prog.tst\nx .usect \"big\",0FFFF0000h\n .space 1\n",
+  };
+  for (const char* source : sources) {
+    SCOPED_TRACE(source);
+    write("prog.asm", source);
+    write("prog.tst", " .space 1\n MOV R5,#3\n");  // as though an earlier run had left it
+    for (int round = 0; round < 2; ++round) {  // the second run finds the first's tester file
+      EXPECT_EQ(1, run("prog --t"));
+      EXPECT_NE(std::string::npos, read("out.txt").find("COPY FILE OPEN ERROR")) << read("out.txt");
+      EXPECT_NE(std::string::npos, read("out.txt").find("line 1:")) << read("out.txt");
+      EXPECT_EQ(std::string::npos, read("out.txt").find("PASS1/PASS2")) << read("out.txt");
+      EXPECT_FALSE(fs::exists(dir / "prog.obj"));
+      for (const auto& e : fs::directory_iterator(dir)) EXPECT_LT(fs::file_size(e.path()), 100000u) << e.path();
+    }
+  }
+}
+
+TEST_F(Smoke, LongOptionsAndStandardInput) {
+  EXPECT_EQ(0, run("--help"));
+  for (const char* name : {"--deps FILE", "--diagnostics=gnu", "--fatal-warnings", "--version", "A_DIR"}) {
+    EXPECT_NE(std::string::npos, read("out.txt").find(name)) << name;
+  }
+  EXPECT_EQ(0, run("--version"));
+  EXPECT_EQ("TAVRIX Macro Assembler  Version 1.08 [09/96]\n", read("out.txt"));
+
+  fs::create_directory(dir / "inc");
+  write("inc/defs.inc", "; definitions\n nonsense\n");
+  write("main.asm", " .copy defs.inc\n");
+  const std::string program = "'" TAVASM_PROGRAM "' ";
+  EXPECT_EQ(1, shell(program + "main -iinc -q --diagnostics=gnu > out.txt 2> err.txt"));
+  EXPECT_EQ("", read("out.txt"));
+  EXPECT_EQ("inc/defs.inc:2: error: INVALID OPCODE\n", read("err.txt"));
+
+  write("warn.asm", " .byte 300\n");
+  EXPECT_EQ(0, run("warn -q"));
+  EXPECT_TRUE(fs::exists(dir / "warn.obj"));
+  EXPECT_EQ(1, run("warn -q --fatal-warnings"));
+  EXPECT_FALSE(fs::exists(dir / "warn.obj"));
+
+  write("piped.txt", " .copy defs.inc\n .word 7\n");
+  write("defs.inc", "X .equ 1\n");
+  EXPECT_EQ(0, shell(program + "- -q --deps piped.d < piped.txt > out.txt 2>&1"));
+  EXPECT_EQ("", read("out.txt"));
+  EXPECT_TRUE(fs::exists(dir / "stdin.obj"));
+  EXPECT_EQ("stdin.obj: \\\n  defs.inc\n\ndefs.inc:\n", read("piped.d"));
+  // A closed standard input is no empty source.
+  fs::remove(dir / "stdin.obj");
+  EXPECT_EQ(1, shell(program + "- <&- > out.txt 2>&1"));
+  EXPECT_NE(std::string::npos, read("out.txt").find("\n>> cannot open source file : -\n")) << read("out.txt");
+  EXPECT_FALSE(fs::exists(dir / "stdin.obj"));
+  EXPECT_TRUE(leftovers().empty());
+}
+
+std::string readme_text() {
+  std::ifstream in(TAVASM_CASES_DIR "/../../README.md");
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The code of the README's first example fenced as `language`; empty when there is none.
+std::string readme_example(const std::string& language) {
+  const std::string text = readme_text();
+  const std::string fence = "```" + language + "\n";
+  size_t start = text.find(fence);
+  if (start == std::string::npos) return "";
+  start += fence.size();
+  size_t end = text.find("```", start);
+  return end == std::string::npos ? "" : text.substr(start, end - start);
+}
+
+// A small tree for the build-system examples: main.asm copies defs.inc
+// from inc/, uart.asm stands alone.
+class BuildTree : public Smoke {
+ protected:
+  void write_tree(const std::string& root) {
+    fs::create_directories(dir / root / "inc");
+    write(root + "inc/defs.inc", "COUNT .equ 3\n");
+    write(root + "main.asm", " .copy defs.inc\n .word COUNT\n");
+    write(root + "uart.asm", " .word 1\n");
+  }
+  // Everything written so far is made older, so what changes next is newer
+  // than the outputs whatever the file system's time resolution.
+  void age_everything() {
+    auto now = fs::file_time_type::clock::now();
+    for (const auto& e : fs::recursive_directory_iterator(dir)) {
+      if (e.is_regular_file()) fs::last_write_time(e.path(), now - std::chrono::seconds(100));
+    }
+  }
+};
+
+// The make example of the README, run as written on a small tree: make
+// reassembles a source when a file it copies changes, leaves the others
+// alone, and goes on when a copy file is deleted along with its directive.
+TEST_F(BuildTree, MakeRebuildsWhenAnIncludedFileChanges) {
+  if (shell("command -v make > /dev/null 2>&1") != 0) GTEST_SKIP() << "make is not installed";
+  std::string makefile = readme_example("make");
+  ASSERT_NE("", makefile) << "README has no make example";
+  write("Makefile", makefile);
+  write_tree("");
+  const std::string make = "make -j2 TAVASM='" TAVASM_PROGRAM "' > make.txt 2>&1";
+  auto ran = [&](const char* source) {
+    return read("make.txt").find(std::string(" ") + source + " ") != std::string::npos;
+  };
+  ASSERT_EQ(0, shell(make)) << read("make.txt");
+  EXPECT_TRUE(ran("main.asm"));
+  EXPECT_TRUE(ran("uart.asm"));
+  EXPECT_EQ("main.obj: \\\n  main.asm \\\n  inc/defs.inc\n\ninc/defs.inc:\n", read("main.d"));
+  std::string first = read("main.obj");
+
+  age_everything();
+  ASSERT_EQ(0, shell(make)) << read("make.txt");
+  EXPECT_FALSE(ran("main.asm"));
+  EXPECT_FALSE(ran("uart.asm"));
+
+  write("inc/defs.inc", "COUNT .equ 4\n");
+  ASSERT_EQ(0, shell(make)) << read("make.txt");
+  EXPECT_TRUE(ran("main.asm"));
+  EXPECT_FALSE(ran("uart.asm"));
+  EXPECT_NE(first, read("main.obj"));
+
+  age_everything();
+  fs::remove(dir / "inc/defs.inc");
+  write("main.asm", " .word 4\n");
+  ASSERT_EQ(0, shell(make)) << read("make.txt");
+  EXPECT_TRUE(ran("main.asm"));
+  EXPECT_EQ("main.obj: \\\n  main.asm\n", read("main.d"));
+}
+
+// The CMake example of the README, run as written in a project of its own
+// with the program found on PATH as "tavasm": the custom commands reassemble
+// the source whose copy file changed, and only that one.
+TEST_F(BuildTree, CMakeRebuildsWhenAnIncludedFileChanges) {
+  if (shell("cmake -P /dev/null > /dev/null 2>&1") != 0) GTEST_SKIP() << "cmake is not installed";
+  std::string commands = readme_example("cmake");
+  ASSERT_NE("", commands) << "README has no CMake example";
+  write_tree("src/");
+  write("src/CMakeLists.txt", "cmake_minimum_required(VERSION 3.20)\nproject(firmware NONE)\n" + commands);
+  fs::create_directory(dir / "bin");
+  fs::create_symlink(TAVASM_PROGRAM, dir / "bin/tavasm");
+  const std::string path = "PATH=\"$PWD/bin:$PATH\" ";
+  ASSERT_EQ(0, shell(path + "cmake -S src -B build -G 'Unix Makefiles' > cmake.txt 2>&1")) << read("cmake.txt");
+  const std::string build = path + "cmake --build build > build.txt 2>&1";
+  auto ran = [&](const char* object) {
+    return read("build.txt").find(std::string("Generating ") + object) != std::string::npos;
+  };
+  ASSERT_EQ(0, shell(build)) << read("build.txt");
+  EXPECT_TRUE(ran("main.obj"));
+  EXPECT_TRUE(ran("uart.obj"));
+  const std::string src = fs::canonical(dir / "src").string();
+  EXPECT_EQ("main.obj: \\\n  " + src + "/main.asm \\\n  " + src + "/inc/defs.inc\n\n" + src + "/inc/defs.inc:\n",
+            read("build/main.d"));
+
+  age_everything();
+  ASSERT_EQ(0, shell(build)) << read("build.txt");
+  EXPECT_FALSE(ran("main.obj"));
+  EXPECT_FALSE(ran("uart.obj"));
+
+  std::string first = read("build/main.obj");
+  write("src/inc/defs.inc", "COUNT .equ 4\n");
+  ASSERT_EQ(0, shell(build)) << read("build.txt");
+  EXPECT_TRUE(ran("main.obj"));
+  EXPECT_FALSE(ran("uart.obj"));
+  EXPECT_NE(first, read("build/main.obj"));
+}
+
+// The editor settings of the README read the GNU-form lines of a run: the
+// Vim error format (run in Vim when it is there) and the problem matcher's
+// pattern find the resolved path, the line and the severity of each.
+TEST_F(Smoke, EditorErrorListsReadTheGnuLines) {
+  const std::string readme = readme_text();
+  fs::create_directory(dir / "inc");
+  write("inc/defs.inc", "; definitions\n nonsense\n .byte 300\n");
+  write("main.asm", " .copy defs.inc\n");
+  EXPECT_EQ(1, shell("'" TAVASM_PROGRAM "' -q --diagnostics=gnu -iinc main 2> err.txt"));
+  const std::string log = read("err.txt");
+  ASSERT_EQ("inc/defs.inc:2: error: INVALID OPCODE\ninc/defs.inc:3: warning: WARNING - VALUE TRUNCATED\n", log);
+  const std::string expected = "inc/defs.inc:2:e:INVALID OPCODE\ninc/defs.inc:3:w:WARNING - VALUE TRUNCATED\n";
+
+  // The JSON string of the problem matcher's pattern, unescaped.
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(readme, m, std::regex("\"regexp\": \"((?:[^\"\\\\]|\\\\.)*)\"")));
+  const std::string pattern = std::regex_replace(m[1].str(), std::regex("\\\\(.)"), "$1");
+  std::string found;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch p;
+    ASSERT_TRUE(std::regex_match(line, p, std::regex(pattern))) << line;
+    found += p[1].str() + ":" + p[2].str() + ":" + p[3].str().substr(0, 1) + ":" + p[4].str() + "\n";
+  }
+  EXPECT_EQ(expected, found);
+
+  if (shell("command -v vim > /dev/null 2>&1") != 0) GTEST_SKIP() << "vim is not installed";
+  size_t start = readme.find(":set errorformat=");
+  ASSERT_NE(std::string::npos, start);
+  start += 1;
+  write("errors.vim", readme.substr(start, readme.find('\n', start) - start) +
+                          "\ncfile err.txt\n"
+                          "call writefile(map(getqflist(), 'bufname(v:val.bufnr) . \":\" . v:val.lnum . \":\" ."
+                          " v:val.type . \":\" . v:val.text'), 'list.txt')\n"
+                          "qa!\n");
+  ASSERT_EQ(0, shell("vim -N -u NONE -i NONE -es -S errors.vim < /dev/null > /dev/null 2>&1"));
+  EXPECT_EQ(expected, read("list.txt"));
 }
 
 }  // namespace

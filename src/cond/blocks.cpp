@@ -69,7 +69,7 @@ ExprValue condition_value(Assembler& as) {
     e.value = e.value != 0 ? 1 : 0;
   }
   e.negative = false;
-  checked_size_value(as, e);
+  checked_size_value(as, e, LOG_CONDITION);
   return e;
 }
 
@@ -298,7 +298,7 @@ void directive_loop(Assembler& as) {
     count.value = 0;
     count.negative = false;
   }
-  checked_size_value(as, count);
+  checked_size_value(as, count, LOG_LOOP_COUNT);
   auto n = static_cast<int32_t>(count.value);
   bool pushed = push_loop_block(as, n);
   bool outermost = st.loop_depth == -1;

@@ -48,6 +48,16 @@ struct StatementState {
   std::string expanded_line;      ///< the line after substitution, when line_substituted
 };
 
+/// A bound a harness may set on one run; none by default. Every line read
+/// counts, each repetition of a loop body, macro body or copy file again,
+/// so a small source that asks for astronomically much work (loops nested
+/// deep, files that copy themselves many times over) ends with a fatal
+/// error instead of running for hours.
+struct RunLimits {
+  uint64_t max_lines = 0;  ///< 0: no bound
+  uint64_t lines_read = 0;
+};
+
 /// The run's output files other than the object file.
 struct RunFiles {
   std::unique_ptr<HostFile> listing_stream;
@@ -81,6 +91,7 @@ struct Assembler {
   CoffState coff;
   DebugState debug;
   RunFiles files;
+  RunLimits limits;
 
   /// Console output, suppressed by -q.
   void say(std::string_view text) {

@@ -1,10 +1,13 @@
 // Command-line processing.
 #include "driver/command_line.h"
 
+#include <cstdint>
+
 #include "driver/assembler.h"
 #include "driver/banner.h"
 #include "driver/fatal.h"
 #include "driver/paths.h"
+#include "driver/usage.h"
 #include "listing/format.h"
 
 namespace {
@@ -70,6 +73,52 @@ bool read_option_group(Assembler& as, const std::string& arg) {
   return true;
 }
 
+enum LongOption : uint8_t { LONG_HELP, LONG_VERSION, LONG_DEPS, LONG_GNU_DIAGNOSTICS, LONG_FATAL_WARNINGS };
+
+struct LongOptionName {
+  const char* word;
+  LongOption option;
+};
+
+// Matched as whole arguments only, so every other argument that begins
+// with "-" or "--" is still a group of option letters.
+constexpr LongOptionName long_options[] = {
+    {"--help", LONG_HELP},
+    {"--version", LONG_VERSION},
+    {"--deps", LONG_DEPS},
+    {"--diagnostics=gnu", LONG_GNU_DIAGNOSTICS},
+    {"--fatal-warnings", LONG_FATAL_WARNINGS},
+};
+
+const LongOptionName* find_long_option(const std::string& arg) {
+  for (const LongOptionName& name : long_options) {
+    if (arg == name.word) return &name;
+  }
+  return nullptr;
+}
+
+// The long option at args[i]; --deps takes the next argument as its file.
+// Returns an exit status when the run ends here. --help and --version are
+// asked for, so -q does not silence them.
+std::optional<int> read_long_option(Assembler& as, LongOption option, const std::vector<std::string>& args,
+                                    size_t& i) {
+  Options& o = as.options;
+  switch (option) {
+    case LONG_HELP: as.host.console_write(usage_text()); return 0;
+    case LONG_VERSION: as.host.console_write(version_text()); return 0;
+    case LONG_DEPS:
+      if (i + 1 >= args.size()) {
+        as.say("\n>>>ERROR - File name missing after --deps");
+        return 1;
+      }
+      o.deps_name = args[++i];
+      return std::nullopt;
+    case LONG_GNU_DIAGNOSTICS: o.gnu_diagnostics = true; return std::nullopt;
+    case LONG_FATAL_WARNINGS: o.fatal_warnings = true; return std::nullopt;
+  }
+  return std::nullopt;
+}
+
 void set_positional(Options& o, int index, const std::string& name) {
   switch (index) {
     case 0: o.source_name = name; break;
@@ -94,15 +143,16 @@ void set_positional(Options& o, int index, const std::string& name) {
   }
 }
 
-// Names not given come from the source name without its extension.
+// Names not given come from the source name without its extension, or
+// from "stdin" for standard input, which gets no extension either.
 void derive_names(Options& o, int given) {
-  std::string stem = o.source_name;
+  std::string stem = o.source_from_stdin ? "stdin" : o.source_name;
   strip_extension(stem);
   if (given <= 1) o.object_name = o.error_name = stem;
   if (given <= 2) o.listing_name = stem;
   if (given <= 3) o.rom_name = stem;
   if (given <= 4) o.tester_name = stem;
-  set_extension(o.source_name, "asm", false);
+  if (!o.source_from_stdin) set_extension(o.source_name, "asm", false);
   set_extension(o.object_name, "obj", false);
   set_extension(o.listing_name, "lst", false);
   set_extension(o.tester_name, "tst", false);
@@ -138,7 +188,12 @@ std::optional<int> read_command_line(Assembler& as, const std::vector<std::strin
   int positional = 0;
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (!arg.empty() && arg[0] == '-') {
+    if (const LongOptionName* name = find_long_option(arg)) {
+      if (std::optional<int> status = read_long_option(as, name->option, args, i)) return status;
+    } else if (arg == "-" && positional == 0) {
+      o.source_from_stdin = true;  // before any other name: the source, read from standard input
+      set_positional(o, positional++, arg);
+    } else if (!arg.empty() && arg[0] == '-') {
       if (!read_option_group(as, arg)) return 0;
     } else {
       set_positional(o, positional++, arg);

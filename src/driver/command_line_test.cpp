@@ -251,4 +251,76 @@ TEST(RunFiles, TemporaryMacroFileLifecycle) {
   EXPECT_EQ("Fatal I/O Error - unable to open temp macro library : mcXXXXXX.\n", no_room.console());
 }
 
+// A long option is the whole argument; any other argument that begins with
+// "--" is still a group of option letters, with the meaning it always had.
+TEST(CommandLine, LongOptionsAreWholeWords) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string deps_name;
+    bool gnu_diagnostics, fatal_warnings, debug_mode, no_page_headers, tester_enabled, error_file_enabled;
+  } cases[] = {
+      {{"--deps", "x.d"}, "x.d", false, false, false, false, false, false},
+      {{"--deps", "-q"}, "-q", false, false, false, false, false, false},  // the next argument, whatever it is
+      {{"--diagnostics=gnu"}, "", true, false, false, false, false, false},
+      {{"--fatal-warnings"}, "", false, true, false, false, false, false},
+      {{"--depsx"}, "", false, false, true, true, false, false},
+      {{"--diagnostics=GNU"}, "", false, false, true, true, true, false},
+      {{"--fatal-warning"}, "", false, false, false, false, true, true},
+      {{"--versions"}, "", false, false, false, true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    AsmFixture f;
+    f.host.files["x.asm"] = "";
+    std::vector<std::string> args = c.args;
+    args.push_back("x");
+    EXPECT_EQ(0, f.run(args));
+    const Options& o = f.as->options;
+    EXPECT_EQ("x.asm", o.source_name);
+    EXPECT_EQ(c.deps_name, o.deps_name);
+    EXPECT_EQ(c.gnu_diagnostics, o.gnu_diagnostics);
+    EXPECT_EQ(c.fatal_warnings, o.fatal_warnings);
+    EXPECT_EQ(c.debug_mode, o.debug_mode);
+    EXPECT_EQ(c.no_page_headers, o.no_page_headers);
+    EXPECT_EQ(c.tester_enabled, o.tester_enabled);
+    EXPECT_EQ(c.error_file_enabled, o.error_file_enabled);
+  }
+
+  AsmFixture no_name;
+  EXPECT_EQ(1, no_name.run({"x", "--deps"}));
+  EXPECT_EQ("\n>>>ERROR - File name missing after --deps", no_name.console());
+}
+
+// "-" before any other name is the source, read from standard input; the
+// names derived from it start from "stdin". After a name it is still an
+// empty group of letters.
+TEST(CommandLine, SourceDashIsStandardInput) {
+  struct Case {
+    std::vector<std::string> args;
+    bool from_stdin;
+    const char* source;
+    const char* object;
+    const char* listing;
+    const char* error;
+  } cases[] = {
+      {{"-"}, true, "-", "stdin.obj", "stdin.lst", "stdin.err"},
+      {{"-l", "-", "o"}, true, "-", "o.obj", "stdin.lst", "o.err"},
+      {{"x", "-"}, false, "x.asm", "x.obj", "x.lst", "x.err"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    AsmFixture f;
+    f.host.files["x.asm"] = "";
+    f.host.stdin_text = "";
+    EXPECT_EQ(0, f.run(c.args));
+    const Options& o = f.as->options;
+    EXPECT_EQ(c.from_stdin, o.source_from_stdin);
+    EXPECT_EQ(c.source, o.source_name);
+    EXPECT_EQ(c.object, o.object_name);
+    EXPECT_EQ(c.listing, o.listing_name);
+    EXPECT_EQ(c.error, o.error_name);
+    EXPECT_EQ("", o.include_dirs[0]);
+  }
+}
+
 }  // namespace

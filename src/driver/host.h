@@ -34,6 +34,9 @@ class Host {
 
   /// The whole contents of a file, or none when it cannot be opened or read.
   virtual std::optional<std::string> read_file(const std::string& name) = 0;
+  /// What file a name opens: two names of one file (links, other paths)
+  /// give the same answer. None when no file of that name exists.
+  virtual std::optional<std::string> file_identity(const std::string& name) = 0;
   /// Creates or truncates a file for writing and reading.
   virtual std::unique_ptr<HostFile> create_file(const std::string& name) = 0;
   /// Creates a new file exclusively from a template whose last six
@@ -53,6 +56,10 @@ class Host {
   virtual void console_flush() = 0;
   /// One line from standard input, without its newline; none at end of input.
   virtual std::optional<std::string> read_console_line() = 0;
+  /// All of standard input as bytes (a source named "-"); none when it cannot be read.
+  virtual std::optional<std::string> read_standard_input() = 0;
+  /// Standard error, for the lines of --diagnostics=gnu.
+  virtual void error_write(std::string_view text) = 0;
 
   virtual std::optional<std::string> get_env(const std::string& name) = 0;
   /// Seconds since the epoch.

@@ -11,12 +11,6 @@
 
 namespace {
 
-std::set<std::string> names(const FakeHost& host) {
-  std::set<std::string> out;
-  for (const auto& [name, contents] : host.files) out.insert(name);
-  return out;
-}
-
 TEST(OutputFile, AppearsUnderItsNameOnlyWhenClosed) {
   FakeHost host;
   host.files["out.bin"] = "old";
@@ -27,7 +21,7 @@ TEST(OutputFile, AppearsUnderItsNameOnlyWhenClosed) {
   EXPECT_EQ(2u, host.files.size());
   EXPECT_EQ(1u, host.signal_removals.size());
   EXPECT_TRUE(f->close());
-  EXPECT_EQ((std::set<std::string>{"out.bin"}), names(host));
+  EXPECT_EQ((std::set<std::string>{"out.bin"}), host.file_names());
   EXPECT_EQ("new", host.files["out.bin"]);
   EXPECT_TRUE(host.signal_removals.empty());
 
@@ -35,7 +29,7 @@ TEST(OutputFile, AppearsUnderItsNameOnlyWhenClosed) {
   ASSERT_TRUE(dropped);
   dropped->write("half");
   dropped.reset();  // never closed: the temporary file goes
-  EXPECT_EQ((std::set<std::string>{"out.bin"}), names(host));
+  EXPECT_EQ((std::set<std::string>{"out.bin"}), host.file_names());
   EXPECT_EQ("new", host.files["out.bin"]);
   EXPECT_TRUE(host.signal_removals.empty());
 }
@@ -107,12 +101,13 @@ TEST(OutputFile, FullDiskFailsTheRunForEveryOutput) {
     EXPECT_EQ(1, f.assemble(source, args));
     EXPECT_NE(std::string::npos, f.console().find(c.message)) << f.console();
     EXPECT_EQ(std::string::npos, f.console().find("Assembler run completed"));
-    EXPECT_EQ(c.left, names(f.host));
+    EXPECT_EQ(c.left, f.host.file_names());
     EXPECT_TRUE(f.host.signal_removals.empty());
   }
   AsmFixture whole;
   EXPECT_EQ(0, whole.assemble(source, args)) << whole.console();
-  EXPECT_EQ((std::set<std::string>{"t.asm", "t.err", "t.lst", "t.tst", "t.obj", "t.txt"}), names(whole.host));
+  EXPECT_EQ((std::set<std::string>{"t.asm", "t.err", "t.lst", "t.tst", "t.obj", "t.txt"}),
+            whole.host.file_names());
   EXPECT_NE(std::string::npos, whole.file("t.tst").find("point"));
   EXPECT_NE(std::string::npos, whole.file("t.err").find("1 Warning"));
   EXPECT_TRUE(whole.host.signal_removals.empty());
@@ -137,7 +132,7 @@ TEST(OutputFile, FailedRunRemovesStaleObjectAndImage) {
     f.host.files["t.obj"] = "old object";
     f.host.files["t.txt"] = "old image";
     EXPECT_EQ(1, f.assemble(c.source, c.args));
-    EXPECT_EQ(c.left, names(f.host));
+    EXPECT_EQ(c.left, f.host.file_names());
     EXPECT_TRUE(f.host.signal_removals.empty());
   }
 }

@@ -48,7 +48,7 @@ void finish_pass2(Assembler& as) {
   finish_output(as.files.listing_stream, "listing", as.options.listing_name);
   finish_output(as.files.tester_stream, "tester", as.options.tester_name);
   if (!as.options.debug_mode) remove_temp_macro_file(as);
-  as.pass.run_failed = as.diag.error_count > 0;
+  as.pass.run_failed = as.diag.error_count > 0 || (as.options.fatal_warnings && as.diag.warning_count > 0);
 }
 
 void print_undefined_symbols(Assembler& as) {
@@ -123,6 +123,9 @@ bool run_passes(Assembler& as) {
   begin_pass(as, false);
   run_statements(as);
   finish_pass2(as);
-  if (as.pass.run_failed) as.say("\nErrors in source - Assembler Aborted\n\n");
+  if (as.pass.run_failed) {
+    as.say(as.diag.error_count > 0 ? "\nErrors in source - Assembler Aborted\n\n"
+                                   : "\nWarnings in source with --fatal-warnings - Assembler Aborted\n\n");
+  }
   return !as.pass.run_failed;
 }

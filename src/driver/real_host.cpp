@@ -127,6 +127,12 @@ std::optional<std::string> RealHost::read_file(const std::string& name) {
   return data;
 }
 
+std::optional<std::string> RealHost::file_identity(const std::string& name) {
+  struct stat st;
+  if (stat(name.c_str(), &st) != 0) return std::nullopt;
+  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+}
+
 std::unique_ptr<HostFile> RealHost::create_file(const std::string& name) {
   FILE* f = std::fopen(name.c_str(), "wb+");
   if (!f) return nullptr;
@@ -189,6 +195,21 @@ std::optional<std::string> RealHost::read_console_line() {
   }
   return line;
 }
+
+std::optional<std::string> RealHost::read_standard_input() {
+  // Through std::cin, the stream read_console_line takes its lines from. It
+  // reads through stdin, whose error flag tells a closed or failing standard
+  // input from an empty one: the stream sees both as the end of input.
+  std::string data;
+  std::vector<char> chunk(1 << 16);
+  while (std::cin.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || std::cin.gcount() > 0) {
+    data.append(chunk.data(), static_cast<size_t>(std::cin.gcount()));
+  }
+  if (std::cin.bad() || std::ferror(stdin)) return std::nullopt;
+  return data;
+}
+
+void RealHost::error_write(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); }
 
 std::optional<std::string> RealHost::get_env(const std::string& name) {
   const char* value = std::getenv(name.c_str());

@@ -6,6 +6,7 @@
 class RealHost : public Host {
  public:
   std::optional<std::string> read_file(const std::string& name) override;
+  std::optional<std::string> file_identity(const std::string& name) override;
   std::unique_ptr<HostFile> create_file(const std::string& name) override;
   std::unique_ptr<HostFile> create_unique_file(const std::string& name_template,
                                                std::string& name) override;
@@ -16,6 +17,8 @@ class RealHost : public Host {
   void console_write(std::string_view text) override;
   void console_flush() override;
   std::optional<std::string> read_console_line() override;
+  std::optional<std::string> read_standard_input() override;
+  void error_write(std::string_view text) override;
   std::optional<std::string> get_env(const std::string& name) override;
   int64_t now() override;
   std::tm local_time(int64_t seconds) override;

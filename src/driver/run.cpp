@@ -5,6 +5,7 @@
 
 #include "driver/assembler.h"
 #include "driver/command_line.h"
+#include "driver/dependency_file.h"
 #include "driver/directives.h"
 #include "driver/fatal.h"
 #include "driver/output_file.h"
@@ -41,7 +42,9 @@ void open_run_files(Assembler& as) {
       throw FatalError{strprintf("\n>> cannot open output file : %s\n", o.error_name.c_str())};
     }
   }
-  std::optional<std::string> source = as.host.read_file(o.source_name);
+  std::optional<std::string> source =
+      o.source_from_stdin ? as.host.read_standard_input() : as.host.read_file(o.source_name);
+  if (source && !o.source_from_stdin) as.source.opened_files.add(o.source_name);
   if (!source) {
     std::string text = strprintf("\n>> cannot open source file : %s\n", o.source_name.c_str());
     if (as.files.error_stream) as.files.error_stream->write(text);
@@ -64,6 +67,21 @@ void open_run_files(Assembler& as) {
       o.tester_enabled = false;
     }
   }
+}
+
+// Writing an output over the source would lose it (the object name is
+// removed before the passes, a listing renamed over it afterwards): such a
+// run stops before it touches a file.
+std::optional<int> refuse_output_over_source(Assembler& as) {
+  std::optional<std::string> source = as.host.file_identity(as.options.source_name);
+  if (!source) return std::nullopt;
+  for (const std::string* name : output_names(as.options)) {
+    if (as.host.file_identity(*name) == source) {
+      as.say(strprintf("\n>> output file is the source file : %s\n", name->c_str()));
+      return 1;
+    }
+  }
+  return std::nullopt;
 }
 
 // A build must not pick up an object file or ROM image of an earlier run
@@ -118,6 +136,7 @@ int assemble(Assembler& as, const std::vector<std::string>& raw_args) {
   as.pass.run_time = as.host.now();
   as.pass.run_time_text = time_text(as.host, as.pass.run_time);
   if (std::optional<int> status = read_command_line(as, args)) return *status;
+  if (std::optional<int> status = refuse_output_over_source(as)) return *status;
   remove_stale_outputs(as);
   open_run_files(as);
   if (std::optional<std::string> a_dir = as.host.get_env("A_DIR")) add_a_dir_entries(as, *a_dir);
@@ -135,6 +154,8 @@ int assemble(Assembler& as, const std::vector<std::string>& raw_args) {
     const Options& o = as.options;
     if (write_rom_image(as.host, o.object_name, object_written, o.rom_name, o.quiet) != 0) as.pass.run_failed = true;
   }
+  // Last, so that it never names an output a failed step did not make.
+  if (!as.pass.run_failed && !as.options.deps_name.empty()) write_dependency_file(as);
   finish_error_file(as);
   if (as.pass.run_failed) {
     as.say(strprintf("\n\n Assembler run failed for %s !", as.options.source_name.c_str()));

@@ -184,18 +184,14 @@ bool register_symbol(Assembler& as, const std::string& text) {
 
 // A register name answers at once in both passes, unlogged. Otherwise
 // pass 1 asks the symbol table as it stands at this point of the source
-// and logs the answer, and pass 2 reads it back.
+// (an empty name is never found) and logs the answer, and pass 2 reads it
+// back.
 int32_t logged_symbol_test(Assembler& as, bool (*found)(Assembler&, const std::string&)) {
   std::string text = read_string_arg(as);
-  ValueLog& log = as.sections.value_log;
-  if (text.empty()) {
-    log.log_value(0);
-    return 0;
-  }
   if (register_number(text) >= 0) return 1;
-  if (!as.pass.pass_one) return static_cast<int32_t>(log.next_logged_value());
-  int32_t answer = found(as, text) ? 1 : 0;
-  log.log_value(static_cast<uint32_t>(answer));
+  if (!as.pass.pass_one) return static_cast<int32_t>(read_logged_value(as, LOG_SYMBOL_TEST));
+  int32_t answer = !text.empty() && found(as, text) ? 1 : 0;
+  as.sections.value_log.log_value(static_cast<uint32_t>(answer), LOG_SYMBOL_TEST);
   return answer;
 }
 

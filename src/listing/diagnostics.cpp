@@ -20,6 +20,16 @@ std::string located(const Assembler& as, std::string_view text) {
                    static_cast<int>(text.size()), text.data());
 }
 
+// --diagnostics=gnu: the message once more on standard error, in the form
+// editors and log parsers read, naming the path the file was opened under.
+void write_gnu_line(Assembler& as, bool error, std::string_view text) {
+  if (!as.options.gnu_diagnostics) return;
+  const InputFrame& file = as.source.input.top();
+  const std::string& path = file.path.empty() ? file.file_name : file.path;
+  as.host.error_write(strprintf("%s:%u: %s: %.*s\n", path.c_str(), file.line, error ? "error" : "warning",
+                                static_cast<int>(text.size()), text.data()));
+}
+
 // The "LAST ERROR AT" chain: each message in the listing names the one before.
 void write_last_error_line(Assembler& as) {
   if (!as.files.listing_stream || as.diag.last_error_line == 0) return;
@@ -62,6 +72,7 @@ void flush_message(Assembler& as) {
     std::string line = located(as, text);
     as.say(line);
     write_error_file(as, line);
+    write_gnu_line(as, is_error(as.diag.pending_code), text);
     as.diag.pending = false;
   }
   write_last_error_line(as);
@@ -109,6 +120,7 @@ void directive_emsg(Assembler& as) {
   }
   const InputFrame& file = as.source.input.top();
   as.say(strprintf(um.console_format, file.file_name.c_str(), file.line, text.c_str()));
+  if (um.counts_error || um.counts_warning) write_gnu_line(as, um.counts_error, text);
   if (um.counts_error) ++as.diag.error_count;
   if (um.counts_warning) ++as.diag.warning_count;
 }

@@ -6,6 +6,7 @@
 
 #include "asm_fixture.h"
 #include "driver/passes.h"
+#include "driver/run.h"
 
 namespace {
 
@@ -147,6 +148,41 @@ TEST(Listing, LastErrorChainAcrossFiles) {
   EXPECT_EQ(std::string::npos, lst.find("LAST ERROR AT  0"));
   EXPECT_NE(std::string::npos, lst.find(" *********  INVALID OPCODE\nLAST ERROR AT  1\n"));
   EXPECT_NE(std::string::npos, f.console().find("\"inc\", line 1:  INVALID OPCODE"));
+}
+
+// The GNU form names the path a file was opened under, the line of the
+// statement (of the call, for a macro's lines) and the severity; the
+// console, the error file and the listing stay as they are without it.
+TEST(GnuDiagnostics, NameThePathOpened) {
+  auto run = [](FakeHost& host, std::vector<std::string> extra) {
+    host.files["t.asm"] = "M .macro\n nonsense\n .endm\n .copy defs.inc\n .byte 300\n"
+                          " .wmsg \"careful\"\n .emsg \"stop\"\n .mmsg \"fyi\"\n";
+    host.files["inc/defs.inc"] = "; line 1\n nonsense\n M\n";
+    std::vector<std::string> args = {"tavasm", "t", "-iinc", "-l", "--f"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return run_assembler(args, host);
+  };
+  FakeHost plain;
+  EXPECT_EQ(1, run(plain, {}));
+  EXPECT_EQ("", plain.error_output);
+
+  FakeHost gnu;
+  EXPECT_EQ(1, run(gnu, {"--diagnostics=gnu"}));
+  EXPECT_EQ("inc/defs.inc:2: error: INVALID OPCODE\n"
+            "inc/defs.inc:3: error: INVALID OPCODE\n"
+            "t.asm:5: warning: WARNING - VALUE TRUNCATED\n"
+            "t.asm:6: warning: careful\n"
+            "t.asm:7: error: stop\n",
+            gnu.error_output);
+  EXPECT_EQ(plain.console, gnu.console);
+  for (const char* name : {"t.lst", "t.err"}) EXPECT_EQ(plain.files[name], gnu.files[name]) << name;
+  EXPECT_NE(std::string::npos, gnu.console.find("\"defs.inc\", line 2:  INVALID OPCODE"));
+
+  // Asked for, so -q does not silence them.
+  FakeHost quiet;
+  EXPECT_EQ(1, run(quiet, {"--diagnostics=gnu", "-q"}));
+  EXPECT_EQ("", quiet.console);
+  EXPECT_EQ(gnu.error_output, quiet.error_output);
 }
 
 }  // namespace

@@ -273,6 +273,7 @@ bool begin_expansion(Assembler& as, uint64_t position) {
   // Diagnostics and the listing name the file and line of the call.
   const InputFrame& caller = input.top();
   frame.file_name = caller.file_name;
+  frame.path = caller.path;
   frame.directory = caller.directory;
   frame.line = caller.line;
   frame.file_letter = caller.file_letter;

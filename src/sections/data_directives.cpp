@@ -189,7 +189,7 @@ void directive_space(Assembler& as) {
   next_token(as);
   ExprValue size;
   eval_expression(as, size, false, REAL_MODE_INTEGER);
-  checked_size_value(as, size);
+  checked_size_value(as, size, LOG_SPACE);
   SectionState& st = as.sections;
   bool fits = size.width <= 16 && fits_unsigned_sum(size.value, st.location_counter);
   if (as.pass.pass_one) {
@@ -211,7 +211,7 @@ void directive_space(Assembler& as) {
   if (as.stmt.has_label) define_statement_label(as);
   st.statement_address = st.location_counter;
   as.stmt.listing_form = FORM_ADDRESS;
-  for (uint32_t i = 0; i < size.value; ++i) emit_byte(as, 0);
+  emit_zeros(as, size.value);
 }
 
 namespace {

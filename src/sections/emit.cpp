@@ -52,6 +52,29 @@ void emit_byte(Assembler& as, uint8_t b) {
   ++st.location_counter;
 }
 
+void emit_zeros(Assembler& as, uint32_t count) {
+  static constexpr uint8_t zeros[4096] = {};
+  SectionState& st = as.sections;
+  if (as.pass.pass_one) {
+    st.location_counter += count;
+    return;
+  }
+  while (count > 0) {
+    Section& s = *st.current_section;
+    uint64_t start = section_start(as, s);
+    if (st.location_counter >= start && st.location_counter - start == s.object.raw.size()) {
+      auto n = static_cast<uint32_t>(std::min<uint64_t>(count, sizeof zeros));
+      s.object.raw.append(as.host, section_name(s), zeros, n);
+      st.location_counter += n;
+      count -= n;
+    } else {
+      // Below the section's start, over bytes already held or after a gap.
+      emit_byte(as, 0);
+      --count;
+    }
+  }
+}
+
 void emit_word(Assembler& as, uint16_t w) {
   emit_byte(as, static_cast<uint8_t>(w & 0xFF));
   emit_byte(as, static_cast<uint8_t>(w >> 8));

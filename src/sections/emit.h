@@ -13,6 +13,9 @@ struct ExprValue;
 
 /// Emits one byte at the location counter (kept in pass 2) and advances it.
 void emit_byte(Assembler& as, uint8_t b);
+/// `count` zero bytes, as emit_byte would place them one by one, appended
+/// in blocks.
+void emit_zeros(Assembler& as, uint32_t count);
 /// Emits a 16-bit word, low byte first, and advances the location counter by 2.
 void emit_word(Assembler& as, uint16_t w);
 /// Emits one data item of `value.width` bits (a word above 8, else a byte),

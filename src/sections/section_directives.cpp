@@ -110,7 +110,7 @@ void reserve(Assembler& as, const ExprValue& size, uint32_t limit) {
 ExprValue read_size(Assembler& as) {
   ExprValue size;
   eval_expression(as, size, false, REAL_MODE_INTEGER);
-  checked_size_value(as, size);
+  checked_size_value(as, size, LOG_RESERVATION);
   origin_after_comma(as);
   return size;
 }

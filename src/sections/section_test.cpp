@@ -317,15 +317,19 @@ TEST(Sections, LeavingASectionSavesItsCounts) {
   EXPECT_EQ(0, f.section(".text")->s_nreloc);
 }
 
+// Pass 2 reads each entry where the same kind of statement logged it; an
+// entry read past the end or by another kind of statement is none.
 TEST(ValueLog, ReplaysInPassOneOrder) {
   ValueLog log;
-  EXPECT_EQ(0u, log.next_logged_value());  // nothing logged
-  for (uint32_t v : {5u, 0u, 0xFFFFFFFFu}) log.log_value(v);
+  EXPECT_FALSE(log.next_logged_value(LOG_SPACE));  // nothing logged
+  for (uint32_t v : {5u, 0u, 0xFFFFFFFFu}) log.log_value(v, LOG_SPACE);
+  log.log_value(7, LOG_CONDITION);
   log.rewind();
-  EXPECT_EQ(5u, log.next_logged_value());
-  EXPECT_EQ(0u, log.next_logged_value());
-  EXPECT_EQ(0xFFFFFFFFu, log.next_logged_value());
-  EXPECT_EQ(0u, log.next_logged_value());  // past the end
+  EXPECT_EQ(5u, log.next_logged_value(LOG_SPACE));
+  EXPECT_EQ(0u, log.next_logged_value(LOG_SPACE));
+  EXPECT_EQ(0xFFFFFFFFu, log.next_logged_value(LOG_SPACE));
+  EXPECT_FALSE(log.next_logged_value(LOG_SPACE));  // a condition's entry
+  EXPECT_FALSE(log.next_logged_value(LOG_CONDITION));  // past the end
 }
 
 TEST(ValueLog, CheckedSizeValue) {
@@ -335,17 +339,17 @@ TEST(ValueLog, CheckedSizeValue) {
   as.pass.pass_one = true;
   ExprValue logged;
   logged.value = 7;
-  checked_size_value(as, logged);
+  checked_size_value(as, logged, LOG_SPACE);
   ExprValue second;
   second.value = 9;
-  checked_size_value(as, second);
+  checked_size_value(as, second, LOG_SPACE);
   as.pass.pass_one = false;
   as.sections.value_log.rewind();
 
   ExprValue changed;
   changed.value = 8;
   as.diag.pending = false;
-  checked_size_value(as, changed);
+  checked_size_value(as, changed, LOG_SPACE);
   EXPECT_EQ(7u, changed.value);  // pass 2 takes pass 1's value
   EXPECT_EQ(MSG_EXPR_CHANGED_VALUES_DUE_TO_JUMP_EXPANSION, as.diag.pending_code);
 
@@ -353,7 +357,7 @@ TEST(ValueLog, CheckedSizeValue) {
   relocatable.value = 9;
   relocatable.kind = EXPR_RELOC;
   as.diag.pending = false;
-  checked_size_value(as, relocatable);
+  checked_size_value(as, relocatable, LOG_SPACE);
   EXPECT_EQ(MSG_ABSOLUTE_VALUE_REQUIRED, as.diag.pending_code);
   EXPECT_EQ(9u, relocatable.value);
 }

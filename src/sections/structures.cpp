@@ -190,7 +190,7 @@ uint32_t member_count(Assembler& as) {
   if (as.scan.token_kind == TOK_END) return 1;
   ExprValue e;
   eval_expression(as, e, false, REAL_MODE_INTEGER);
-  checked_size_value(as, e);
+  checked_size_value(as, e, LOG_MEMBER_COUNT);
   return e.value;
 }
 

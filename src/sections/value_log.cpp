@@ -2,30 +2,45 @@
 #include "sections/value_log.h"
 
 #include "driver/assembler.h"
+#include "expr/expr_value.h"
 
-void ValueLog::log_value(uint32_t v) {
+void ValueLog::log_value(uint32_t v, LogKind kind) {
   if (index_ < values_.size()) {
     values_[index_] = v;
+    kinds_[index_] = kind;
   } else {
     values_.push_back(v);
+    kinds_.push_back(kind);
   }
   ++index_;
 }
 
-uint32_t ValueLog::next_logged_value() {
-  if (index_ >= values_.size()) return 0;
-  return values_[index_++];
+std::optional<uint32_t> ValueLog::next_logged_value(LogKind kind) {
+  if (index_ >= values_.size()) return std::nullopt;
+  size_t i = index_++;
+  if (kinds_[i] != kind) return std::nullopt;
+  return values_[i];
 }
 
-void checked_size_value(Assembler& as, ExprValue& e) {
+uint32_t read_logged_value(Assembler& as, LogKind kind) {
+  std::optional<uint32_t> v = as.sections.value_log.next_logged_value(kind);
+  if (v) return *v;
+  report_message(as, MSG_PASS1_PASS2_OPERAND_CONFLICT);
+  return 0;
+}
+
+void checked_size_value(Assembler& as, ExprValue& e, LogKind kind) {
   if (!(e.kind & EXPR_ABS)) report_message(as, MSG_ABSOLUTE_VALUE_REQUIRED);
   if (!e.defined) report_message(as, MSG_AN_IDENTIFIER_IN_THE_EXPRESSION_IS_INVALID);
-  ValueLog& log = as.sections.value_log;
   if (as.pass.pass_one) {
-    log.log_value(e.value);
+    as.sections.value_log.log_value(e.value, kind);
     return;
   }
-  uint32_t logged = log.next_logged_value();
-  if (logged != e.value) report_message(as, MSG_EXPR_CHANGED_VALUES_DUE_TO_JUMP_EXPANSION);
-  e.value = logged;
+  std::optional<uint32_t> logged = as.sections.value_log.next_logged_value(kind);
+  if (logged && *logged == e.value) return;
+  report_message(as, logged ? MSG_EXPR_CHANGED_VALUES_DUE_TO_JUMP_EXPANSION : MSG_PASS1_PASS2_OPERAND_CONFLICT);
+  // The range checks that follow look at the value used, so its width
+  // class goes with it.
+  e.value = logged.value_or(0);
+  classify_width(e);
 }

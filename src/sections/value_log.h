@@ -5,28 +5,51 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 struct Assembler;
 struct ExprValue;
 
+/// What logged an entry. Pass 2 reads an entry only at a statement of the
+/// kind that wrote it: reading it elsewhere means the passes read other
+/// text, and the value belongs to another statement.
+enum LogKind : uint8_t {
+  LOG_INSTRUCTION_SIZE,
+  LOG_RESERVATION,   ///< .usect, .bss
+  LOG_SPACE,         ///< .space
+  LOG_CONDITION,     ///< .if, .elseif, .break
+  LOG_LOOP_COUNT,    ///< .loop
+  LOG_EVAL,          ///< .eval
+  LOG_MEMBER_COUNT,  ///< a structure member's count
+  LOG_SYMBOL_TEST,   ///< $ISDEFED, $ISREG
+};
+
 class ValueLog {
  public:
   /// Stores a value at the read/write index and advances it.
-  void log_value(uint32_t v);
-  /// The value at the index, advancing it; 0 past what was logged.
-  uint32_t next_logged_value();
+  void log_value(uint32_t v, LogKind kind);
+  /// The value at the index, advancing it; none past what was logged or
+  /// when the entry was logged by another kind of statement.
+  std::optional<uint32_t> next_logged_value(LogKind kind);
   /// Back to the first value, for pass 2.
   void rewind() { index_ = 0; }
   size_t size() const { return values_.size(); }
 
  private:
+  // Two arrays rather than one of pairs: five bytes an entry, not eight.
   std::vector<uint32_t> values_;
+  std::vector<LogKind> kinds_;
   size_t index_ = 0;
 };
+
+/// Pass 2's read of the next entry for a statement of `kind`: an entry that
+/// is missing or of another kind is a pass-1/pass-2 conflict, reported, and
+/// reads as 0.
+uint32_t read_logged_value(Assembler& as, LogKind kind);
 
 /// For a value that decides a size or a count: reports a value that is not
 /// absolute or not defined, logs it in pass 1, and in pass 2 replaces it
 /// by the value pass 1 logged ("EXPR CHANGED VALUES DUE TO JUMP
 /// EXPANSION" when they differ).
-void checked_size_value(Assembler& as, ExprValue& e);
+void checked_size_value(Assembler& as, ExprValue& e, LogKind kind);

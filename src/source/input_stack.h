@@ -22,6 +22,7 @@ struct InputFrame {
   FrameKind kind = FRAME_MAIN;
   std::unique_ptr<InputStream> stream;
   std::string file_name;  ///< as written in the directive; the source name for the main file
+  std::string path;       ///< the path a copy file was opened under; empty for the main file
   std::string directory;  ///< where a plain name copied from this file is looked for first
   uint32_t line = 0;      ///< last line read from this file; 32 bits keep long files right
   char file_letter = ' ';

@@ -4,6 +4,7 @@
 
 #include "driver/assembler.h"
 #include "driver/directives.h"
+#include "driver/fatal.h"
 #include "driver/paths.h"
 #include "source/subst.h"
 
@@ -23,6 +24,13 @@ bool read_text(InputStream& in, std::string& out, size_t limit) {
 }
 
 constexpr size_t READ_LIMIT = MAX_LINE + 1;
+
+// The file opened at `path`, the name diagnostics and the dependency file use.
+std::unique_ptr<InputStream> opened(Assembler& as, std::string path, std::string&& data) {
+  as.source.opened_files.add(path);
+  as.source.found_path = std::move(path);
+  return std::make_unique<InputStream>(std::move(data));
+}
 
 }  // namespace
 
@@ -57,6 +65,10 @@ void fetch_line(Assembler& as, bool leave_finished_files) {
     read_source_line(as);
   }
   if (as.pass.end_of_source) return;
+  if (as.limits.max_lines != 0 && ++as.limits.lines_read > as.limits.max_lines) {
+    throw FatalError{"\n>> run stopped : more than " + std::to_string(as.limits.max_lines) +
+                     " source lines read\n"};
+  }
   reset_scanner(as);
   if (as.macro.macro_depth >= 0) expand_line(as);  // lines of an expansion get forced substitution
   if (as.options.listing_enabled) {
@@ -72,20 +84,43 @@ void begin_source_pass(Assembler& as) {
                              !as.pass.pass_one && as.options.listing_enabled);
 }
 
+namespace {
+
+// The run's own outputs change while it goes on (the error file grows, the
+// macro file is rewritten, an earlier run's listing is replaced), so pass 2
+// would read other text than pass 1: as input they count as missing,
+// whatever name reaches them.
+bool is_run_output(Assembler& as, const std::string& path) {
+  std::optional<std::string> id = as.host.file_identity(path);
+  if (!id) return false;
+  for (const std::string* name : output_names(as.options)) {
+    if (as.host.file_identity(*name) == id) return true;
+  }
+  return false;
+}
+
+std::optional<std::string> read_input_file(Assembler& as, const std::string& path) {
+  if (is_run_output(as, path)) return std::nullopt;
+  return as.host.read_file(path);
+}
+
+}  // namespace
+
 std::unique_ptr<InputStream> open_on_search_path(Assembler& as, const std::string& name) {
   if (has_directory(name)) {
-    if (auto data = as.host.read_file(name)) {
+    if (auto data = read_input_file(as, name)) {
       as.source.found_dir = split_path(name).dir;
-      return std::make_unique<InputStream>(std::move(*data));
+      return opened(as, name, std::move(*data));
     }
   }
   // The including file's directory takes the place of the source directory.
   const std::vector<std::string>& dirs = as.options.include_dirs;
   for (size_t i = 0; i < dirs.size(); ++i) {
     const std::string& dir = i == 0 ? as.source.input.top().directory : dirs[i];
-    if (auto data = as.host.read_file(join_path(dir, name))) {
+    std::string path = join_path(dir, name);
+    if (auto data = read_input_file(as, path)) {
       as.source.found_dir = dir;
-      return std::make_unique<InputStream>(std::move(*data));
+      return opened(as, std::move(path), std::move(*data));
     }
   }
   return nullptr;
@@ -142,6 +177,7 @@ void directive_copy(Assembler& as) {
   frame.kind = FRAME_COPY;
   frame.stream = std::move(stream);
   frame.file_name = as.source.file_name_text;
+  frame.path = as.source.found_path;
   frame.directory = as.source.found_dir;
   frame.file_letter = input.take_file_letter();
   frame.list_source = input.top().list_source && directive_variant(as) != COPY_UNLISTED;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "source/input_stack.h"
+#include "source/opened_files.h"
 
 struct Assembler;
 
@@ -21,6 +22,8 @@ struct SourceState {
   std::string line_buffer = "\n";  ///< the current line, always ending in one line feed
   InputStack input;                ///< where lines come from: the top frame
   std::string found_dir;
+  std::string found_path;    ///< the path open_on_search_path opened last
+  OpenedFiles opened_files;  ///< every file read in the run, for --deps
   std::string file_name_text;
 };
 
@@ -37,7 +40,7 @@ void fetch_line(Assembler& as, bool leave_finished_files = true);
 void begin_source_pass(Assembler& as);
 
 /// Opens `name` directly when it has a directory part, else along the
-/// include path; sets found_dir.
+/// include path; sets found_dir and found_path and notes the file opened.
 std::unique_ptr<InputStream> open_on_search_path(Assembler& as, const std::string& name);
 /// Reads a file-name operand into file_name_text; false after a diagnostic.
 bool read_file_name(Assembler& as);

@@ -544,7 +544,7 @@ void directive_eval(Assembler& as) {
   next_token(as);
   ExprValue e;
   eval_expression(as, e, true, REAL_MODE_INTEGER);
-  checked_size_value(as, e);
+  checked_size_value(as, e, LOG_EVAL);
   std::string text;
   if (e.defined) {
     text = std::to_string(static_cast<int32_t>(e.value));

@@ -114,10 +114,6 @@ uint32_t pass1_size(TargetState& t, uint8_t layout) {
   return 2 * static_cast<uint32_t>(word_count(sh));
 }
 
-void emit_zeros(Assembler& as, uint32_t bytes) {
-  for (uint32_t i = 0; i < bytes; ++i) emit_byte(as, 0);
-}
-
 // Keeps the addresses of pass 1 for a statement whose operands do not fit.
 void zero_fill(Assembler& as, uint32_t logged) {
   emit_zeros(as, logged);
@@ -180,8 +176,24 @@ void size_instruction(Assembler& as) {
   sec.statement_size = size;
   // An invalid operand logs a size too (0), so that pass 2, which reads
   // one for every instruction with operands, stays in step with the log.
-  sec.value_log.log_value(size);
+  sec.value_log.log_value(size, LOG_INSTRUCTION_SIZE);
 }
+
+namespace {
+
+// The most bytes one instruction takes: its word and two extension words.
+constexpr uint32_t MAX_INSTRUCTION_BYTES = 6;
+
+// The size pass 1 gave this instruction. One that no instruction can have
+// means the passes read other text: a conflict, with nothing to fill.
+uint32_t logged_instruction_size(Assembler& as) {
+  uint32_t size = read_logged_value(as, LOG_INSTRUCTION_SIZE);
+  if (size <= MAX_INSTRUCTION_BYTES) return size;
+  report_message(as, MSG_PASS1_PASS2_OPERAND_CONFLICT);
+  return 0;
+}
+
+}  // namespace
 
 void encode_instruction(Assembler& as) {
   TargetState& t = as.target;
@@ -199,7 +211,7 @@ void encode_instruction(Assembler& as) {
     return;
   }
   bool parsed = parse_operands(as, row.layout);
-  uint32_t logged = as.sections.value_log.next_logged_value();
+  uint32_t logged = logged_instruction_size(as);
   if (!parsed) {
     // Reported by the parser. Where pass 1 could still size the statement,
     // its bytes are kept so that the later addresses do not move.

@@ -1,0 +1,60 @@
+// Make rules for the files a run read.
+#include "driver/dependency_file.h"
+
+#include "driver/assembler.h"
+#include "driver/fatal.h"
+#include "driver/output_file.h"
+#include "listing/format.h"
+
+namespace {
+
+// A name as make reads it back: a blank or tab is escaped with "\" (and the
+// backslashes before it doubled, since make reads "\\" as one), "$" doubled
+// and "#" escaped.
+std::string make_escaped(const std::string& name) {
+  std::string out;
+  size_t backslashes = 0;
+  for (char c : name) {
+    if (c == ' ' || c == '\t') {
+      out.append(backslashes + 1, '\\');
+    } else if (c == '#') {
+      out += '\\';
+    } else if (c == '$') {
+      out += '$';
+    }
+    backslashes = c == '\\' ? backslashes + 1 : 0;
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string dependency_rules(const std::string& target, const std::vector<std::string>& prerequisites,
+                             size_t phony_from) {
+  std::string out = make_escaped(target);
+  out += ':';
+  for (const std::string& p : prerequisites) {
+    out += " \\\n  ";
+    out += make_escaped(p);
+  }
+  out += '\n';
+  for (size_t i = phony_from; i < prerequisites.size(); ++i) {
+    out += '\n';
+    out += make_escaped(prerequisites[i]);
+    out += ":\n";
+  }
+  return out;
+}
+
+void write_dependency_file(Assembler& as) {
+  const Options& o = as.options;
+  std::string failure = strprintf("\n>> cannot write dependency file : %s\n", o.deps_name.c_str());
+  std::unique_ptr<OutputFile> file = OutputFile::open(as.host, o.deps_name, OutputFile::OUTPUT_RENAMED, failure);
+  if (!file) throw FatalError{strprintf("\n>> cannot open dependency file : %s\n", o.deps_name.c_str())};
+  // The source, read first, is the one prerequisite that needs no empty
+  // rule: without it there is nothing to build. Standard input is none.
+  const std::string& target = o.absolute_mode ? o.listing_name : o.object_name;
+  file->write(dependency_rules(target, as.source.opened_files.paths(), o.source_from_stdin ? 0 : 1));
+  if (!file->close()) throw FatalError{failure};
+}

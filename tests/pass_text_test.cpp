@@ -1,0 +1,113 @@
+// Runs where pass 2 would read other text than pass 1: a copied file that
+// changes between the passes, and the run's own outputs named as inputs.
+// Values pass 1 logged must then never be taken for more than the
+// statement reading them can be, and the run ends quickly with its
+// diagnostics.
+#include <gtest/gtest.h>
+
+#include "asm_fixture.h"
+
+namespace {
+
+constexpr const char* CONFLICT = "PASS1/PASS2 OPERAND CONFLICT";
+
+struct ChangedCopy {
+  const char* name;
+  std::string source;
+  std::string pass1, pass2;  ///< c.inc as each pass reads it
+  std::vector<std::string> messages;  ///< "line: MESSAGE"
+};
+
+TEST(PassText, CopyFileChangedBetweenThePasses) {
+  const ChangedCopy cases[] = {
+      {"space takes a reservation's size",
+       " .copy c.inc\nx .usect \"big\",0FFFF0000h\n", "", " .space 1\n",
+       {"1: " + std::string(CONFLICT), "2: VALUE TRUNCATED"}},
+      {"invalid instruction takes a reservation's size",
+       " .copy c.inc\nx .usect \"big\",0FFFF0000h\n", "", " MOV R5,#3\n",
+       {"1: " + std::string(CONFLICT), "2: VALUE TRUNCATED"}},
+      {"space of the same kind beyond its range",
+       " .copy c.inc\n", " .space 8000h*4\n", " .space 1\n",
+       {"1: EXPR CHANGED VALUES DUE TO JUMP EXPANSION"}},
+      {"condition read past the end of the log",
+       " .copy c.inc\n", "", " .if 1\n .endif\n", {"1: " + std::string(CONFLICT)}},
+      {"loop count read past the end of the log",
+       " .copy c.inc\n", "", " .loop 1000\n .space 100\n .endloop\n", {"1: " + std::string(CONFLICT)}},
+  };
+  for (const ChangedCopy& c : cases) {
+    SCOPED_TRACE(c.name);
+    AsmFixture f;
+    f.host.files["c.inc"] = c.pass1;
+    f.host.changes_after_read["c.inc"] = c.pass2;
+    f.assemble(c.source);
+    EXPECT_EQ(1, f.status) << f.console();
+    EXPECT_EQ(c.messages, f.messages_by_line());
+    EXPECT_TRUE(f.host.changes_after_read.empty());  // pass 2 read the changed text
+    for (const char* name : {".text", "big"}) {
+      const Section* s = f.section(name);
+      if (s) {
+        EXPECT_LE(s->object.raw.size(), 16u) << name;
+      }
+    }
+    EXPECT_FALSE(f.host.has("t.obj"));
+  }
+}
+
+// The run's own outputs read as missing files, in both passes, so the two
+// passes read the same text. A file of the object's name is no output
+// under -a or when the object has another name, and is read.
+TEST(PassText, OutputsOfTheRunAreNotInputs) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;  ///< after the source name
+    std::string source;
+    std::vector<std::string> messages;
+  } cases[] = {
+      {"listing", {"-l"}, " .copy t.lst\n", {"1: COPY FILE OPEN ERROR"}},
+      {"error file", {"--f"}, " .copy t.err\n", {"1: COPY FILE OPEN ERROR"}},
+      {"tester file", {"--t"}, " .copy t.tst\n", {"1: COPY FILE OPEN ERROR"}},
+      {"temporary macro file", {"-tmc.tmp"}, " .include mc.tmp\n", {"1: COPY FILE OPEN ERROR"}},
+      {"listing as a library", {"-l"}, " .mlib t.lst\n", {"1: CANNOT OPEN LIBRARY"}},
+      {"dependency file", {"--deps", "t.d"}, " .copy t.d\n", {"1: COPY FILE OPEN ERROR"}},
+      {"old object under -a", {"-a"}, " .copy t.obj\n", {}},
+      {"object of another name", {"o.obj"}, " .copy t.obj\n", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AsmFixture f;
+    // An earlier run's outputs, each a valid source.
+    for (const char* name : {"t.lst", "t.tst", "t.obj", "t.err", "mc.tmp", "t.d"}) f.host.files[name] = " .word 1\n";
+    f.assemble(c.source, c.args);
+    EXPECT_EQ(c.messages, f.messages_by_line());
+    EXPECT_EQ(c.messages.empty() ? 0 : 1, f.status) << f.console();
+  }
+}
+
+// A run whose outputs would replace or remove its source stops before it
+// touches a file.
+TEST(PassText, OutputOverTheSourceStopsTheRun) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* source;
+    const char* output;
+  } cases[] = {
+      {{"p.obj"}, "p.obj", "p.obj"},
+      {{"p.asm", "p.asm"}, "p.asm", "p.asm"},
+      {{"p.lst", "-l"}, "p.lst", "p.lst"},
+      {{"p.asm", "-tp.asm"}, "p.asm", "p.asm"},
+      {{"p.err", "--f"}, "p.err", "p.err"},
+      {{"p.asm", "--deps", "p.asm"}, "p.asm", "p.asm"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args.back());
+    AsmFixture f;
+    f.host.files[c.source] = " .word 1\n";
+    EXPECT_EQ(1, f.run(c.args));
+    EXPECT_NE(std::string::npos, f.console().find(std::string(">> output file is the source file : ") + c.output))
+        << f.console();
+    EXPECT_EQ(" .word 1\n", f.file(c.source));
+    EXPECT_EQ(1u, f.host.files.size());  // nothing written, nothing left
+  }
+}
+
+}  // namespace
