@@ -309,7 +309,7 @@ TEST_F(Smoke, DumpProgramReportsBadFilesOnStandardError) {
             "Disassembly of section .data:\nDisassembly of section .bss:\n",
             read("out.txt"));
   EXPECT_EQ(0, run_dump("--version > out.txt"));
-  EXPECT_EQ("tavdump 1.0, object file and ROM image dumper for tavasm\n", read("out.txt"));
+  EXPECT_EQ("tavdump  Version 1.08 [09/96]\n", read("out.txt"));
 }
 
 // The benchmark's million-line source: assembled, disassembled into a

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "coff/reader.h"
+#include "driver/banner.h"
 #include "driver/host.h"
 #include "dump/object_dump.h"
 #include "dump/object_names.h"
@@ -15,10 +16,11 @@
 
 namespace {
 
-constexpr const char* VERSION_TEXT = "tavdump 1.0, object file and ROM image dumper for tavasm\n";
+// The assembler's version: the two programs are built from the same sources.
+std::string dump_version_text() { return std::string("tavdump  ") + BANNER_VERSION + "\n"; }
 
 constexpr const char* USAGE_TEXT =
-    "usage: tavdump [options] FILE...\n"
+    "Usage: tavdump [options] FILE...\n"
     "  -h  file and section headers\n"
     "  -r  relocation entries\n"
     "  -l  line-number entries\n"
@@ -30,7 +32,8 @@ constexpr const char* USAGE_TEXT =
     "  --rom      the files are ROM images (-h blocks, -s contents, -d disassembly)\n"
     "  --help     this text\n"
     "  --version  the program's version\n"
-    "With no option, headers and symbols.\n";
+    "With no option, headers and symbols. Letters combine (-hrt).\n"
+    "Exit status: 0 success, 1 a bad option or a file that could not be read.\n";
 
 enum View : uint8_t {
   VIEW_HEADERS = 1,
@@ -145,7 +148,7 @@ int run_dump(const std::vector<std::string>& args, Host& host, std::string& erro
   DumpOptions o;
   if (!parse_options(args, o, errors)) return 1;
   if (o.help) host.console_write(USAGE_TEXT);
-  if (o.version) host.console_write(VERSION_TEXT);
+  if (o.version) host.console_write(dump_version_text());
   if (o.help || o.version) return 0;
   if (o.files.empty()) {
     errors += "tavdump: no input files (tavdump --help for the options)\n";

@@ -121,13 +121,13 @@ TEST(Dump, CommandLineFaults) {
 TEST(Dump, HelpAndVersion) {
   DumpRun help;
   EXPECT_EQ(0, help.run({"--help"}));
-  EXPECT_EQ(0u, help.host.console.find("usage: tavdump [options] FILE...\n"));
+  EXPECT_EQ(0u, help.host.console.find("Usage: tavdump [options] FILE...\n"));
   for (const char* option : {"-h ", "-r ", "-l ", "-t ", "-s ", "-d ", "-a ", "--source", "--rom", "--version"}) {
     EXPECT_NE(std::string::npos, help.host.console.find(option)) << option;
   }
   DumpRun version;
   EXPECT_EQ(0, version.run({"--version", "t.obj"}));
-  EXPECT_EQ("tavdump 1.0, object file and ROM image dumper for tavasm\n", version.host.console);
+  EXPECT_EQ("tavdump  Version 1.08 [09/96]\n", version.host.console);
 }
 
 // Malformed objects: one line naming the file and the fault, status 1, and
