@@ -118,6 +118,9 @@ std::optional<std::string> RealHost::read_file(const std::string& name) {
     return std::nullopt;
   }
   std::string data;
+  // Reserving the file's size keeps a large source from being copied as the
+  // string doubles, which would briefly hold it twice.
+  if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode)) data.reserve(static_cast<size_t>(st.st_size));
   std::vector<char> chunk(1 << 16);
   size_t n;
   while ((n = std::fread(chunk.data(), 1, chunk.size(), f)) > 0) data.append(chunk.data(), n);

@@ -1,6 +1,9 @@
 // The listing file: page headers, the layout of a listing line, tabs.
 #include "listing/listing.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "driver/assembler.h"
 #include "driver/banner.h"
 #include "listing/format.h"
@@ -52,25 +55,37 @@ char listing_mark(const ExprValue& v) {
 }
 
 std::string expand_tabs(const Assembler& as, int width, std::string_view text) {
-  constexpr size_t WORK = 200;
   std::string out;
-  out.reserve(WORK + 1);
+  append_expanded(as, width, text, out);
+  return out;
+}
+
+void append_expanded(const Assembler& as, int width, std::string_view text, std::string& out) {
+  constexpr size_t WORK = 200;
+  const size_t base = out.size();  // columns count from here
+  const size_t limit = std::min(static_cast<size_t>(width), WORK);
+  auto column = [&] { return out.size() - base; };
+  // Most lines hold no tab or form feed: they are copied in one piece.
+  size_t plain = std::min(text.size(), limit);
+  if (!std::memchr(text.data(), '\t', plain) && !std::memchr(text.data(), '\f', plain)) {
+    out.append(text.data(), plain);
+    if (column() == 0 || out.back() != '\n') out.push_back('\n');
+    return;
+  }
   int tab = as.listing.tab_size;
   for (char c : text) {
-    if (out.size() >= static_cast<size_t>(width) || out.size() >= WORK) break;
+    if (column() >= limit) break;
     if (c == '\t' && tab > 0) {
       do {
         out.push_back(' ');
-      } while (out.size() % static_cast<size_t>(tab) != 0 && out.size() < static_cast<size_t>(width) &&
-               out.size() < WORK);
+      } while (column() % static_cast<size_t>(tab) != 0 && column() < limit);
     } else if (c == '\f' && tab > 0) {
       out.push_back(' ');
     } else {
       out.push_back(c);
     }
   }
-  if (out.empty() || out.back() != '\n') out.push_back('\n');
-  return out;
+  if (column() == 0 || out.back() != '\n') out.push_back('\n');
 }
 
 namespace {
@@ -82,31 +97,33 @@ char expansion_marker(const Assembler& as) {
   return levels > 9 ? '+' : static_cast<char>('0' + levels);
 }
 
-std::string object_field(const Assembler& as) {
-  std::string field(1, as.stmt.listing_marker);
+void append_object_field(const Assembler& as, std::string& out) {
+  out.push_back(as.stmt.listing_marker);
   uint32_t address = as.sections.statement_address;
   for (int slot = 0; slot < 4; ++slot, address += 2) {
     if (address >= as.sections.location_counter) {
-      field += "    ";
+      out += "    ";
     } else {
-      field += strprintf("%02x%02x", section_byte(as, address + 1), section_byte(as, address));
+      append_hex(out, section_byte(as, address + 1), 2);
+      append_hex(out, section_byte(as, address), 2);
     }
   }
-  return field;
 }
 
 // A value in the object columns: its mark, then its low 8, 16 or 32 bits
 // by its width.
-std::string value_field(const ExprValue& v) {
-  std::string field(1, listing_mark(v));
+void append_value_field(const ExprValue& v, std::string& out) {
+  out.push_back(listing_mark(v));
   if (v.width <= 8) {
-    field += strprintf("%02x              ", static_cast<unsigned>(v.value & 0xFF));
+    append_hex(out, v.value & 0xFF, 2);
+    out += "              ";
   } else if (v.width <= 16) {
-    field += strprintf("%04x            ", static_cast<unsigned>(v.value & 0xFFFF));
+    append_hex(out, v.value & 0xFFFF, 4);
+    out += "            ";
   } else {
-    field += strprintf("%08x        ", static_cast<unsigned>(v.value));
+    append_hex(out, v.value, 8);
+    out += "        ";
   }
-  return field;
 }
 
 }  // namespace
@@ -131,24 +148,38 @@ void print_listing_line(Assembler& as, bool with_source, ListingForm form, const
   bool expansion = expansion_in_progress(as);
   if (expansion && !((as.listing.macro_listing && !as.listing.hide_macro_lines) || as.listing.list_all)) return;
   listing_check_page(as);
-  std::string line;
+  // The line is built in one buffer kept across lines: no allocation and no
+  // format string per field, which matters at a million listed lines.
+  std::string& line = as.listing.line_text;
+  line.clear();
+  const InputFrame& top = as.source.input.top();
   if (!with_source) {
-    line = "         ";
+    line += "         ";
   } else if (expansion) {
-    line = strprintf("%c%c       ", expansion_marker(as), as.source.input.top().file_letter);
+    line.push_back(expansion_marker(as));
+    line.push_back(top.file_letter);
+    line += "       ";
   } else {
-    line = strprintf(" %c %6u", as.source.input.top().file_letter, as.source.input.top().line);
+    line.push_back(' ');
+    line.push_back(top.file_letter);
+    line.push_back(' ');
+    append_decimal(line, top.line, 6);
   }
   if (form == FORM_ADDRESS || form == FORM_CODE) {
-    line += strprintf(" %04x", static_cast<unsigned>(as.sections.statement_address & 0xFFFF));
+    line.push_back(' ');
+    append_hex(line, as.sections.statement_address & 0xFFFF, 4);
   } else {
     line += "     ";
   }
   if (form == FORM_PLAIN || form == FORM_ADDRESS) {
-    line += std::string(20, ' ');
+    line.append(20, ' ');
   } else if (form == FORM_CODE || form == FORM_VALUE) {
     line += "  ";
-    line += value ? value_field(*value) : object_field(as);
+    if (value) {
+      append_value_field(*value, line);
+    } else {
+      append_object_field(as, line);
+    }
     line += " ";
   }
   if (!with_source) {
@@ -162,7 +193,7 @@ void print_listing_line(Assembler& as, bool with_source, ListingForm form, const
   if (substituted) finish_expanded_line(as);
   bool both_forms = substituted && (as.listing.subst_listing || as.listing.list_all);
   bool show_expanded = substituted && expansion && !both_forms;
-  line += expand_tabs(as, as.listing.text_width, show_expanded ? as.stmt.expanded_line : as.source.line_buffer);
+  append_expanded(as, as.listing.text_width, show_expanded ? as.stmt.expanded_line : as.source.line_buffer, line);
   listing_write(as, line);
   if (both_forms) {
     listing_check_page(as);

@@ -3,7 +3,9 @@
 // macro body is a seek.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -29,6 +31,32 @@ class InputStream {
       }
       return c;
     }
+  }
+  /// Reads up to `limit` characters into `out`, stopping after a line feed,
+  /// as read_char would deliver them. A stretch free of CR and Ctrl-Z (the
+  /// usual case) is found with memchr and copied in one piece, which is what
+  /// makes reading a large source cheap; anything else goes through read_char.
+  /// False when the stream was already at its end.
+  bool read_line(std::string& out, size_t limit) {
+    out.clear();
+    const std::string& d = *data_;
+    if (pos_ >= d.size()) return false;
+    size_t avail = std::min(d.size() - pos_, limit);
+    const char* from = d.data() + pos_;
+    const void* nl = std::memchr(from, '\n', avail);
+    size_t n = nl ? static_cast<size_t>(static_cast<const char*>(nl) - from) + 1 : avail;
+    if (!std::memchr(from, '\r', n) && !std::memchr(from, 26, n)) {
+      out.assign(from, n);
+      pos_ += n;
+      return true;
+    }
+    while (out.size() < limit) {
+      int c = read_char();
+      if (c == END) break;
+      out.push_back(static_cast<char>(c));
+      if (c == '\n') break;
+    }
+    return !out.empty();
   }
   uint64_t tell() const { return pos_; }
   bool seek(uint64_t position) {

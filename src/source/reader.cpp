@@ -9,19 +9,6 @@
 
 namespace {
 
-// Reads up to `limit` characters, stopping after a line feed; false when
-// the input was already at its end.
-bool read_text(InputStream& in, std::string& out, size_t limit) {
-  out.clear();
-  while (out.size() < limit) {
-    int c = in.read_char();
-    if (c == InputStream::END) break;
-    out.push_back(static_cast<char>(c));
-    if (c == '\n') break;
-  }
-  return !out.empty();
-}
-
 constexpr size_t READ_LIMIT = MAX_LINE + 1;
 
 }  // namespace
@@ -29,7 +16,7 @@ constexpr size_t READ_LIMIT = MAX_LINE + 1;
 void read_source_line(Assembler& as) {
   SourceState& src = as.source;
   std::string& line = src.line_buffer;
-  if (!src.input.has_main() || !read_text(*src.input.top().stream, line, READ_LIMIT)) {
+  if (!src.input.has_main() || !src.input.top().stream->read_line(line, READ_LIMIT)) {
     line.assign(1, '\n');
     as.pass.end_of_source = true;
     return;
