@@ -28,6 +28,7 @@ class FakeHost : public Host {
   std::set<std::string> close_fails;
 
   std::optional<std::string> read_file(const std::string& name) override;
+  std::unique_ptr<HostFile> open_file(const std::string& name) override;
   std::unique_ptr<HostFile> create_file(const std::string& name) override;
   std::unique_ptr<HostFile> create_unique_file(const std::string& name_template, std::string& name) override;
   bool remove_file(const std::string& name) override;

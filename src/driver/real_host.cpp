@@ -130,6 +130,17 @@ std::optional<std::string> RealHost::read_file(const std::string& name) {
   return data;
 }
 
+std::unique_ptr<HostFile> RealHost::open_file(const std::string& name) {
+  FILE* f = std::fopen(name.c_str(), "rb");
+  if (!f) return nullptr;
+  struct stat st;
+  if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
+    std::fclose(f);
+    return nullptr;
+  }
+  return std::make_unique<StdioFile>(f);
+}
+
 std::unique_ptr<HostFile> RealHost::create_file(const std::string& name) {
   FILE* f = std::fopen(name.c_str(), "wb+");
   if (!f) return nullptr;

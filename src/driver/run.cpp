@@ -41,13 +41,13 @@ void open_run_files(Assembler& as) {
       throw FatalError{strprintf("\n>> cannot open output file : %s\n", o.error_name.c_str())};
     }
   }
-  std::optional<std::string> source = as.host.read_file(o.source_name);
+  std::unique_ptr<InputStream> source = open_main_source(as.host, o.source_name);
   if (!source) {
     std::string text = strprintf("\n>> cannot open source file : %s\n", o.source_name.c_str());
     if (as.files.error_stream) as.files.error_stream->write(text);
     throw FatalError{text};
   }
-  as.source.input.open_main(std::make_unique<InputStream>(std::move(*source)), o.include_dirs[0]);
+  as.source.input.open_main(std::move(source), o.include_dirs[0]);
   if (o.listing_enabled) {
     as.files.listing_stream = OutputFile::open(as.host, o.listing_name, OutputFile::OUTPUT_RENAMED,
                                                write_failure("listing", o.listing_name));

@@ -59,6 +59,16 @@ void begin_source_pass(Assembler& as) {
                              !as.pass.pass_one && as.options.listing_enabled);
 }
 
+std::unique_ptr<InputStream> open_main_source(Host& host, const std::string& name) {
+  if (std::unique_ptr<HostFile> file = host.open_file(name)) {
+    std::optional<uint64_t> size = file->seek_end() ? file->tell() : std::nullopt;
+    if (size && file->seek(0)) return std::make_unique<InputStream>(std::move(file), *size);
+  }
+  std::optional<std::string> data = host.read_file(name);
+  if (!data) return nullptr;
+  return std::make_unique<InputStream>(std::move(*data));
+}
+
 std::unique_ptr<InputStream> open_on_search_path(Assembler& as, const std::string& name) {
   if (has_directory(name)) {
     if (auto data = as.host.read_file(name)) {

@@ -47,19 +47,21 @@ struct Xref {
 struct MemberList;  // structure members, owned by the structure subsystem
 
 struct Symbol {
+  // The chain link, state and flags come first, together: the walks over
+  // the whole table at the end of a run read only these.
   Symbol* next = nullptr;
+  uint8_t state = 0;
+  uint8_t width = 16;
+  uint16_t flags = 0;
+  bool negative = false;
+  bool coff_second_list = false;  ///< coff_index counts from the end of the main list
+  uint32_t value = 0;
+  uint32_t aux = 0;  ///< for a register, its register class
+  uint32_t coff_index = 0;
+  Real real{};  ///< the value when F_REAL is set
   Section* section = nullptr;  ///< null for an absolute value
   Xref* xrefs = nullptr;       ///< newest first
   const MemberList* members = nullptr;  ///< a tag's layout, or the layout .tag gave the symbol
-  bool negative = false;
-  uint32_t value = 0;
-  Real real{};  ///< the value when F_REAL is set
-  uint8_t width = 16;
-  uint8_t state = 0;
-  uint32_t aux = 0;  ///< for a register, its register class
-  uint16_t flags = 0;
-  uint32_t coff_index = 0;
-  bool coff_second_list = false;  ///< coff_index counts from the end of the main list
   Symbol* alias = nullptr;
   std::string name;
 };
