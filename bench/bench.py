@@ -9,7 +9,15 @@ sections are compared with the bytes the generator expects, so a fast wrong
 run cannot pass. A second table runs the default source at several sizes
 and gives the time per line against the smallest.
 
-usage: bench.py TAVASM FLOOR DIR [ROUNDS] [SIZES]
+With a second assembler (BASE, an earlier build), every case also runs with
+it, interleaved in the same rounds, so that before and after are measured
+under the same load; its rows carry the suffix " (base)".
+
+Peak memory is taken from /usr/bin/time when it is there: the resident
+maximum that the kernel reports to this script for its own child includes
+the memory of this script at the fork.
+
+usage: bench.py TAVASM FLOOR DIR [ROUNDS] [SIZES] [BASE]
 """
 
 import os
@@ -19,6 +27,8 @@ import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+TIME = "/usr/bin/time"
+BIG = 1_000_000
 
 
 def generate(dir_, name, lines, variant):
@@ -32,7 +42,11 @@ def generate(dir_, name, lines, variant):
 
 
 def run_timed(argv, cwd):
-    """Wall seconds and peak resident KiB of one run (wait4's rusage)."""
+    """Wall seconds and peak resident KiB of one run."""
+    measured = os.path.exists(TIME)
+    report = os.path.join(cwd, "time.txt")
+    if measured:
+        argv = [TIME, "-f", "%M", "-o", report] + argv
     start = time.perf_counter()
     p = subprocess.Popen(argv, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     _, status, usage = os.wait4(p.pid, 0)
@@ -42,6 +56,11 @@ def run_timed(argv, cwd):
     code = os.waitstatus_to_exitcode(status)
     if code != 0:
         sys.exit(f"bench: {' '.join(argv)} failed (status {code}): {err}")
+    if measured:
+        with open(report) as f:
+            peak = int(f.read().split()[-1])
+        os.remove(report)
+        return wall, peak
     return wall, usage.ru_maxrss
 
 
@@ -72,7 +91,7 @@ def check_object(dir_, source, obj):
         for name in sorted(set(got) | set(expected)):
             if got.get(name) != expected.get(name):
                 sys.exit(f"bench: {source}: section {name} differs from the expected bytes")
-    return True
+        sys.exit(f"bench: {source}: the sections differ from the expected ones")
 
 
 def median(values):
@@ -80,70 +99,86 @@ def median(values):
     return v[len(v) // 2]
 
 
+def measure(dir_, cases, rounds):
+    """Runs the cases (name, argv, checked source or None) in interleaved
+    rounds; name -> (median wall seconds, peak KiB)."""
+    times = {name: [] for name, _, _ in cases}
+    peaks = {name: 0 for name, _, _ in cases}
+    for _ in range(rounds):
+        for name, argv, source in cases:
+            wall, peak = run_timed(argv, dir_)
+            times[name].append(wall)
+            peaks[name] = max(peaks[name], peak)
+            if source:
+                check_object(dir_, source, source[:-4] + ".obj")
+    return {name: (median(times[name]), peaks[name]) for name in times}
+
+
 def main():
     tavasm, floor, dir_ = sys.argv[1], sys.argv[2], sys.argv[3]
     rounds = int(sys.argv[4]) if len(sys.argv) > 4 else 5
     sizes = [int(x) for x in (sys.argv[5] if len(sys.argv) > 5 else "100000,1000000,4000000").split(",")]
+    base = sys.argv[6] if len(sys.argv) > 6 and sys.argv[6] else None
     os.makedirs(dir_, exist_ok=True)
-    big = 1_000_000
-    default = generate(dir_, "bench.asm", big, "default")
-    labels = generate(dir_, "labels.asm", big, "labels")
-    comments = generate(dir_, "comments.asm", big, "comments")
+    default = generate(dir_, "bench.asm", BIG, "default")
+    labels = generate(dir_, "labels.asm", BIG, "labels")
+    comments = generate(dir_, "comments.asm", BIG, "comments")
+    programs = [("", tavasm)] + ([(" (base)", base)] if base else [])
 
-    def asm(source, *extra):
-        return [tavasm, "-q", "--s", source, source[:-4] + ".obj"] + list(extra)
+    def asm(program, source, *extra):
+        return [program, "-q", "--s", source, source[:-4] + ".obj"] + list(extra)
 
-    # name, command, source checked (or None), base name, target ratio
-    cases = [
-        ("floor", [floor, default], None, None, None),
-        ("tavasm -q --s", asm(default), default, "floor", 5.0),
-        ("with -l", asm(default, "-l"), default, "tavasm -q --s", 1.5),
-        ("211,000 labels", asm(labels), labels, "tavasm -q --s", 1.15),
-        ("long comments", asm(comments), comments, "tavasm -q --s", 1.3),
+    # name, source, extra options, base name, target ratio
+    rows = [
+        ("tavasm -q --s", default, [], "floor", 5.0),
+        ("with -l", default, ["-l"], "tavasm -q --s", 1.5),
+        ("211,000 labels", labels, [], "tavasm -q --s", 1.15),
+        ("long comments", comments, [], "tavasm -q --s", 1.3),
     ]
-    times = {c[0]: [] for c in cases}
-    rss = {c[0]: 0 for c in cases}
-    for _ in range(rounds):
-        for name, argv, source, _, _ in cases:
-            wall, peak = run_timed(argv, dir_)
-            times[name].append(wall)
-            rss[name] = max(rss[name], peak)
-            if source:
-                check_object(dir_, source, source[:-4] + ".obj")
+    cases = [("floor", [floor, default], None)]
+    for suffix, program in programs:
+        cases += [(name + suffix, asm(program, source, *extra), source) for name, source, extra, _, _ in rows]
+    result = measure(dir_, cases, rounds)
+
     print(f"1,000,000 lines, {rounds} interleaved rounds, medians; every object checked against the expected bytes")
-    print(f"{'case':<16} {'median s':>9} {'ratio':>7} {'to':<14} {'target':>7} {'holds':>6} {'peak MiB':>9}")
-    med = {name: median(t) for name, t in times.items()}
-    for name, _, _, base, target in cases:
-        ratio = med[name] / med[base] if base else None
-        holds = "" if target is None else ("yes" if ratio <= target else "NO")
-        print(f"{name:<16} {med[name]:9.3f} {'' if ratio is None else f'{ratio:7.2f}':>7} {base or '':<14} "
-              f"{'' if target is None else f'{target:.2f}x':>7} {holds:>6} {rss[name] / 1024:9.1f}")
+    print(f"{'case':<23} {'median s':>9} {'ratio':>7} {'to':<21} {'target':>7} {'holds':>6} {'peak MiB':>9}")
+    wall, peak = result["floor"]
+    print(f"{'floor':<23} {wall:9.3f} {'':>7} {'':<21} {'':>7} {'':>6} {peak / 1024:9.1f}")
+    for suffix, _ in programs:
+        for name, _, _, to, target in rows:
+            wall, peak = result[name + suffix]
+            to_name = to if to == "floor" else to + suffix
+            ratio = wall / result[to_name][0]
+            holds = "yes" if ratio <= target else "NO"
+            print(f"{name + suffix:<23} {wall:9.3f} {ratio:7.2f} {to_name:<21} {target:6.2f}x {holds:>6} "
+                  f"{peak / 1024:9.1f}")
     limit = 48
-    print(f"peak memory of tavasm -q --s: {rss['tavasm -q --s'] / 1024:.1f} MiB "
-          f"(target under {limit} MiB: {'yes' if rss['tavasm -q --s'] / 1024 < limit else 'NO'})")
+    for suffix, _ in programs:
+        peak = result["tavasm -q --s" + suffix][1] / 1024
+        print(f"peak memory of tavasm -q --s{suffix}: {peak:.1f} MiB (target under {limit} MiB: "
+              f"{'yes' if peak < limit else 'NO'})")
+    if base:
+        for name, _, _, _, _ in rows:
+            print(f"{name}: {result[name][0] / result[name + ' (base)'][0]:.2f} of the base's time")
 
     print()
     print("scaling: tavasm -q --s on the default source; per-line time against the smallest size")
-    scale = []
-    for lines in sizes:
-        source = default if lines == big else generate(dir_, f"bench{lines}.asm", lines, "default")
-        scale.append((lines, source))
-    per = {lines: [] for lines, _ in scale}
-    peaks = {lines: 0 for lines, _ in scale}
-    for _ in range(rounds):
-        for lines, source in scale:
-            wall, peak = run_timed(asm(source), dir_)
-            per[lines].append(wall / lines)
-            peaks[lines] = max(peaks[lines], peak)
-            check_object(dir_, source, source[:-4] + ".obj")
-    first = median(per[scale[0][0]])
-    print(f"{'lines':>9} {'median s':>9} {'us/line':>8} {'ratio':>6} {'peak MiB':>9} {'KiB/1000 lines':>15}")
-    for lines, _ in scale:
-        m = median(per[lines])
-        print(f"{lines:9d} {m * lines:9.3f} {m * 1e6:8.3f} {m / first:6.2f} {peaks[lines] / 1024:9.1f} "
-              f"{peaks[lines] / (lines / 1000):15.1f}")
-    worst = max(median(per[l]) for l, _ in scale) / first
-    print(f"largest per-line ratio {worst:.2f} (target within 1.20: {'yes' if worst <= 1.2 else 'NO'})")
+    scale = [(lines, default if lines == BIG else generate(dir_, f"bench{lines}.asm", lines, "default"))
+             for lines in sizes]
+    cases = [(f"{lines}{suffix}", asm(program, source), source) for suffix, program in programs
+             for lines, source in scale]
+    result = measure(dir_, cases, rounds)
+    print(f"{'lines':>16} {'median s':>9} {'us/line':>8} {'ratio':>6} {'peak MiB':>9} {'KiB/1000 lines':>15}")
+    for suffix, _ in programs:
+        first = result[f"{sizes[0]}{suffix}"][0] / sizes[0]
+        worst = 0
+        for lines in sizes:
+            wall, peak = result[f"{lines}{suffix}"]
+            ratio = wall / lines / first
+            worst = max(worst, ratio)
+            print(f"{str(lines) + suffix:>16} {wall:9.3f} {wall / lines * 1e6:8.3f} {ratio:6.2f} {peak / 1024:9.1f} "
+                  f"{peak / (lines / 1000):15.1f}")
+        print(f"largest per-line ratio{suffix} {worst:.2f} (target within 1.20: {'yes' if worst <= 1.2 else 'NO'})")
 
 
 if __name__ == "__main__":
