@@ -43,7 +43,8 @@ class InputStream {
   /// Reads up to `limit` characters into `out`, stopping after a line feed,
   /// as read_char would deliver them. A stretch free of CR and Ctrl-Z (the
   /// usual case) is found with memchr and copied in one piece, which is what
-  /// makes reading a large source cheap; anything else goes through read_char.
+  /// makes reading a large source cheap (a file's window is checked for CR and
+  /// Ctrl-Z once when it is read); anything else goes through read_char.
   /// False when the stream was already at its end.
   bool read_line(std::string& out, size_t limit) {
     out.clear();
@@ -53,7 +54,7 @@ class InputStream {
     const char* from = data_->data() + (pos_ - base_);
     const void* nl = std::memchr(from, '\n', avail);
     size_t n = nl ? static_cast<size_t>(static_cast<const char*>(nl) - from) + 1 : avail;
-    if (!std::memchr(from, '\r', n) && !std::memchr(from, 26, n)) {
+    if (window_plain_ || (!std::memchr(from, '\r', n) && !std::memchr(from, 26, n))) {
       out.assign(from, n);
       pos_ += n;
       return true;
@@ -93,6 +94,7 @@ class InputStream {
     window_.resize(got);
     base_ = pos_;
     if (base_ + got < want) file_size_ = base_ + got;
+    window_plain_ = !std::memchr(window_.data(), '\r', got) && !std::memchr(window_.data(), 26, got);
   }
 
   std::shared_ptr<std::string> owned_;
@@ -100,6 +102,7 @@ class InputStream {
   std::unique_ptr<HostFile> file_;  ///< none for text in memory
   std::string window_;              ///< the file's bytes from base_
   uint64_t base_ = 0;
+  bool window_plain_ = false;  ///< the window holds no CR and no Ctrl-Z: its lines need no conversion
   uint64_t file_size_ = 0;
   size_t block_ = 0;
   uint64_t pos_ = 0;

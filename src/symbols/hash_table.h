@@ -19,6 +19,9 @@ int hash_name(std::string_view text);
 
 /// Changes the lower-case letters of `text` to upper case in place.
 void fold_upper(std::string& text);
+/// `text` with its lower-case letters in upper case: `text` itself when it
+/// has none (the usual case, no copy), else a folded copy put in `buffer`.
+std::string_view folded_upper(std::string_view text, std::string& buffer);
 
 /// A 64-bit hash of a name for the name index (FNV-1a over the bytes):
 /// cheap for the short names of a source, and spread well over all bits.

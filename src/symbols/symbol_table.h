@@ -2,6 +2,7 @@
 // insertion rules of the two passes and the names entered at start-up.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -95,6 +96,20 @@ struct SymbolState {
   std::deque<Operation> operation_store;
   std::deque<Xref> xref_store;
 };
+
+/// Calls `fn` for each symbol of the table for which `keep` holds, in the
+/// order of the bucket chains (the order of the outputs). The chains jump
+/// all over memory; a pass over the store in memory order first finds out
+/// whether there is anything to visit at all, which is cheaper by far.
+template <typename Pred, typename Fn>
+void for_each_symbol_in_bucket_order(SymbolState& st, Pred keep, Fn fn) {
+  if (std::none_of(st.symbol_store.begin(), st.symbol_store.end(), keep)) return;
+  for (int b = 0; b < HASH_BUCKETS; ++b) {
+    for (Symbol* s = st.symbol_table.head(b); s; s = s->next) {
+      if (keep(*s)) fn(*s);
+    }
+  }
+}
 
 /// `name` folded as the symbol table stores it (upper case under -c).
 std::string symbol_key(const Assembler& as, std::string_view name);
