@@ -15,7 +15,10 @@ std::string strprintf(const char* format, ...);
 /// zero-padded ("%0*x" for a value that fits).
 inline void append_hex(std::string& out, uint32_t value, int digits) {
   static constexpr char hex[] = "0123456789abcdef";
-  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out.push_back(hex[(value >> shift) & 0xF]);
+  char text[8];
+  int n = digits < 8 ? digits : 8;
+  for (int i = n - 1; i >= 0; --i, value >>= 4) text[i] = hex[value & 0xF];
+  out.append(text, static_cast<size_t>(n));
 }
 
 /// Appends `value` in decimal, right-aligned in at least `width` columns ("%*u").
@@ -23,9 +26,9 @@ inline void append_decimal(std::string& out, uint32_t value, int width) {
   char digits[10];
   int n = 0;
   do {
-    digits[n++] = static_cast<char>('0' + value % 10);
+    digits[9 - n++] = static_cast<char>('0' + value % 10);
     value /= 10;
   } while (value != 0);
-  for (int pad = width - n; pad > 0; --pad) out.push_back(' ');
-  while (n > 0) out.push_back(digits[--n]);
+  if (width > n) out.append(static_cast<size_t>(width - n), ' ');
+  out.append(digits + 10 - n, static_cast<size_t>(n));
 }

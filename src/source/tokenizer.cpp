@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "driver/assembler.h"
 #include "source/subst.h"
@@ -69,11 +70,24 @@ uint8_t upper(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(
 
 int digit_value(char c) { return c <= '9' ? c - '0' : c - 'A' + 10; }
 
+// collect_name inside a replacement text: each character goes through
+// next_char, which knows where the replacement ends.
+[[gnu::noinline]] void collect_substituted_name(Assembler& as, bool dot_continues, size_t& read) {
+  ScanState& s = as.scan;
+  for (;;) {
+    bool ident = s.char_class == CLASS_IDENT || s.char_class == CLASS_DIGIT;
+    if (!ident && s.current_char == '.' && dot_continues && s.char_class == CLASS_OTHER) ident = true;
+    if (!ident) return;
+    if (s.token_text.size() < MAX_NAME) s.token_text.push_back(static_cast<char>(s.current_char));
+    ++read;
+    next_char(as);
+  }
+}
+
 // Appends identifier characters; the text keeps MAX_NAME of them, `read`
 // counts them all. Outside a substitution the name is a run of the line
 // itself: it is measured and appended in one piece, and only the character
-// after it is classified. Inside a replacement text each character goes
-// through next_char, which knows where the replacement ends.
+// after it is classified.
 void collect_name(Assembler& as, bool dot_continues, size_t& read) {
   ScanState& s = as.scan;
   if (s.subst_depth == 0) {
@@ -92,14 +106,7 @@ void collect_name(Assembler& as, bool dot_continues, size_t& read) {
     classify(s, false);
     return;
   }
-  for (;;) {
-    bool ident = s.char_class == CLASS_IDENT || s.char_class == CLASS_DIGIT;
-    if (!ident && s.current_char == '.' && dot_continues && s.char_class == CLASS_OTHER) ident = true;
-    if (!ident) return;
-    if (s.token_text.size() < MAX_NAME) s.token_text.push_back(static_cast<char>(s.current_char));
-    ++read;
-    next_char(as);
-  }
+  collect_substituted_name(as, dot_continues, read);
 }
 
 // Reads an identifier; true when it named a substitution symbol whose
@@ -396,6 +403,9 @@ void skip_blanks(Assembler& as) {
   if (s.subst_depth == 0 && s.char_class == CLASS_BLANK) {
     const char* text = s.scan_text->data();
     int pos = s.scan_pos + 1;
+    // Runs of spaces, the common blanks, go eight at a time.
+    constexpr uint64_t EIGHT_SPACES = 0x2020202020202020ull;
+    for (uint64_t word; pos + 8 <= s.scan_last && (std::memcpy(&word, text + pos, 8), word == EIGHT_SPACES);) pos += 8;
     while (pos < s.scan_last && class_table[static_cast<uint8_t>(text[pos])] == CLASS_BLANK) ++pos;
     s.scan_pos = std::min(pos, s.scan_last);
     classify(s, false);
