@@ -13,9 +13,11 @@ With a second assembler (BASE, an earlier build), every case also runs with
 it, interleaved in the same rounds, so that before and after are measured
 under the same load; its rows carry the suffix " (base)".
 
-Peak memory is taken from /usr/bin/time when it is there: the resident
-maximum that the kernel reports to this script for its own child includes
-the memory of this script at the fork.
+Beside the wall time each row gives the processor time (user and system)
+and its ratio: on a machine that others share, it moves less with their
+load than the wall time does. Peak memory is taken from /usr/bin/time when
+it is there: the resident maximum that the kernel reports to this script
+for its own child includes the memory of this script at the fork.
 
 usage: bench.py TAVASM FLOOR DIR [ROUNDS] [SIZES] [BASE]
 """
@@ -42,7 +44,7 @@ def generate(dir_, name, lines, variant):
 
 
 def run_timed(argv, cwd):
-    """Wall seconds and peak resident KiB of one run."""
+    """Wall seconds, processor seconds and peak resident KiB of one run."""
     measured = os.path.exists(TIME)
     report = os.path.join(cwd, "time.txt")
     if measured:
@@ -51,6 +53,7 @@ def run_timed(argv, cwd):
     p = subprocess.Popen(argv, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     _, status, usage = os.wait4(p.pid, 0)
     wall = time.perf_counter() - start
+    cpu = usage.ru_utime + usage.ru_stime
     err = p.stderr.read().decode(errors="replace")
     p.stderr.close()
     code = os.waitstatus_to_exitcode(status)
@@ -60,8 +63,8 @@ def run_timed(argv, cwd):
         with open(report) as f:
             peak = int(f.read().split()[-1])
         os.remove(report)
-        return wall, peak
-    return wall, usage.ru_maxrss
+        return wall, cpu, peak
+    return wall, cpu, usage.ru_maxrss
 
 
 def object_sections(path):
@@ -101,17 +104,19 @@ def median(values):
 
 def measure(dir_, cases, rounds):
     """Runs the cases (name, argv, checked source or None) in interleaved
-    rounds; name -> (median wall seconds, peak KiB)."""
-    times = {name: [] for name, _, _ in cases}
+    rounds; name -> (median wall seconds, median processor seconds, peak KiB)."""
+    walls = {name: [] for name, _, _ in cases}
+    cpus = {name: [] for name, _, _ in cases}
     peaks = {name: 0 for name, _, _ in cases}
     for _ in range(rounds):
         for name, argv, source in cases:
-            wall, peak = run_timed(argv, dir_)
-            times[name].append(wall)
+            wall, cpu, peak = run_timed(argv, dir_)
+            walls[name].append(wall)
+            cpus[name].append(cpu)
             peaks[name] = max(peaks[name], peak)
             if source:
                 check_object(dir_, source, source[:-4] + ".obj")
-    return {name: (median(times[name]), peaks[name]) for name in times}
+    return {name: (median(walls[name]), median(cpus[name]), peaks[name]) for name in walls}
 
 
 def main():
@@ -141,25 +146,28 @@ def main():
     result = measure(dir_, cases, rounds)
 
     print(f"1,000,000 lines, {rounds} interleaved rounds, medians; every object checked against the expected bytes")
-    print(f"{'case':<23} {'median s':>9} {'ratio':>7} {'to':<21} {'target':>7} {'holds':>6} {'peak MiB':>9}")
-    wall, peak = result["floor"]
-    print(f"{'floor':<23} {wall:9.3f} {'':>7} {'':<21} {'':>7} {'':>6} {peak / 1024:9.1f}")
+    print(f"{'case':<23} {'median s':>9} {'ratio':>7} {'to':<21} {'target':>7} {'holds':>6} {'cpu s':>7} "
+          f"{'ratio':>6} {'peak MiB':>9}")
+    wall, cpu, peak = result["floor"]
+    print(f"{'floor':<23} {wall:9.3f} {'':>7} {'':<21} {'':>7} {'':>6} {cpu:7.3f} {'':>6} {peak / 1024:9.1f}")
     for suffix, _ in programs:
         for name, _, _, to, target in rows:
-            wall, peak = result[name + suffix]
+            wall, cpu, peak = result[name + suffix]
             to_name = to if to == "floor" else to + suffix
             ratio = wall / result[to_name][0]
+            cpu_ratio = cpu / result[to_name][1]
             holds = "yes" if ratio <= target else "NO"
             print(f"{name + suffix:<23} {wall:9.3f} {ratio:7.2f} {to_name:<21} {target:6.2f}x {holds:>6} "
-                  f"{peak / 1024:9.1f}")
+                  f"{cpu:7.3f} {cpu_ratio:6.2f} {peak / 1024:9.1f}")
     limit = 48
     for suffix, _ in programs:
-        peak = result["tavasm -q --s" + suffix][1] / 1024
+        peak = result["tavasm -q --s" + suffix][2] / 1024
         print(f"peak memory of tavasm -q --s{suffix}: {peak:.1f} MiB (target under {limit} MiB: "
               f"{'yes' if peak < limit else 'NO'})")
     if base:
         for name, _, _, _, _ in rows:
-            print(f"{name}: {result[name][0] / result[name + ' (base)'][0]:.2f} of the base's time")
+            print(f"{name}: {result[name][0] / result[name + ' (base)'][0]:.2f} of the base's time "
+                  f"({result[name][1] / result[name + ' (base)'][1]:.2f} of its processor time)")
 
     print()
     print("scaling: tavasm -q --s on the default source; per-line time against the smallest size")
@@ -168,17 +176,19 @@ def main():
     cases = [(f"{lines}{suffix}", asm(program, source), source) for suffix, program in programs
              for lines, source in scale]
     result = measure(dir_, cases, rounds)
-    print(f"{'lines':>16} {'median s':>9} {'us/line':>8} {'ratio':>6} {'peak MiB':>9} {'KiB/1000 lines':>15}")
+    print(f"{'lines':>16} {'median s':>9} {'us/line':>8} {'ratio':>6} {'cpu s':>7} {'us/line':>8} {'ratio':>6} "
+          f"{'peak MiB':>9} {'KiB/1000 lines':>15}")
     for suffix, _ in programs:
-        first = result[f"{sizes[0]}{suffix}"][0] / sizes[0]
-        worst = 0
+        first_wall, first_cpu = (t / sizes[0] for t in result[f"{sizes[0]}{suffix}"][:2])
+        worst = worst_cpu = 0
         for lines in sizes:
-            wall, peak = result[f"{lines}{suffix}"]
-            ratio = wall / lines / first
-            worst = max(worst, ratio)
-            print(f"{str(lines) + suffix:>16} {wall:9.3f} {wall / lines * 1e6:8.3f} {ratio:6.2f} {peak / 1024:9.1f} "
-                  f"{peak / (lines / 1000):15.1f}")
-        print(f"largest per-line ratio{suffix} {worst:.2f} (target within 1.20: {'yes' if worst <= 1.2 else 'NO'})")
+            wall, cpu, peak = result[f"{lines}{suffix}"]
+            ratio, cpu_ratio = wall / lines / first_wall, cpu / lines / first_cpu
+            worst, worst_cpu = max(worst, ratio), max(worst_cpu, cpu_ratio)
+            print(f"{str(lines) + suffix:>16} {wall:9.3f} {wall / lines * 1e6:8.3f} {ratio:6.2f} {cpu:7.3f} "
+                  f"{cpu / lines * 1e6:8.3f} {cpu_ratio:6.2f} {peak / 1024:9.1f} {peak / (lines / 1000):15.1f}")
+        print(f"largest per-line ratio{suffix}: wall {worst:.2f}, processor {worst_cpu:.2f} "
+              f"(target within 1.20: {'yes' if worst <= 1.2 else 'NO'})")
 
 
 if __name__ == "__main__":
