@@ -3,10 +3,12 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "driver/directive_numbers.h"
 #include "expr/real.h"
@@ -98,15 +100,38 @@ struct SymbolState {
 };
 
 /// Calls `fn` for each symbol of the table for which `keep` holds, in the
-/// order of the bucket chains (the order of the outputs). The chains jump
-/// all over memory; a pass over the store in memory order first finds out
-/// whether there is anything to visit at all, which is cheaper by far.
+/// order of the bucket chains (the order of the outputs); `fn` may change
+/// only the symbol it is given.
+///
+/// A chain is a walk from record to record all over memory, each step
+/// waiting for the one before. So a pass over the store in memory order
+/// first finds out whether there is anything to visit at all, and then
+/// several chains are walked side by side, so that their steps overlap;
+/// what each chain kept is visited afterwards, chain after chain.
 template <typename Pred, typename Fn>
 void for_each_symbol_in_bucket_order(SymbolState& st, Pred keep, Fn fn) {
   if (std::none_of(st.symbol_store.begin(), st.symbol_store.end(), keep)) return;
-  for (int b = 0; b < HASH_BUCKETS; ++b) {
-    for (Symbol* s = st.symbol_table.head(b); s; s = s->next) {
-      if (keep(*s)) fn(*s);
+  constexpr int SIDE_BY_SIDE = 8;
+  std::array<std::vector<Symbol*>, SIDE_BY_SIDE> kept;
+  for (int first = 0; first < HASH_BUCKETS; first += SIDE_BY_SIDE) {
+    int chains = std::min(SIDE_BY_SIDE, HASH_BUCKETS - first);
+    std::array<Symbol*, SIDE_BY_SIDE> at{};
+    for (int c = 0; c < chains; ++c) {
+      at[c] = st.symbol_table.head(first + c);
+      kept[c].clear();
+    }
+    for (bool more = true; more;) {
+      more = false;
+      for (int c = 0; c < chains; ++c) {
+        if (Symbol* s = at[c]) {
+          if (keep(*s)) kept[c].push_back(s);
+          at[c] = s->next;
+          more = true;
+        }
+      }
+    }
+    for (int c = 0; c < chains; ++c) {
+      for (Symbol* s : kept[c]) fn(*s);
     }
   }
 }
