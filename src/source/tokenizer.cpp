@@ -30,6 +30,13 @@ constexpr std::array<uint8_t, 256> class_table = make_class_table();
 
 bool at_text_end(const ScanState& s) { return s.scan_pos >= s.scan_last; }
 
+// Whether the eight characters at `text` are all spaces.
+bool eight_spaces(const char* text) {
+  uint64_t word;
+  std::memcpy(&word, text, sizeof word);
+  return word == 0x2020202020202020ull;
+}
+
 // Classifies the character at the scan position. `raw` leaves ";" an
 // ordinary character (inside quotes). A replacement text ends in a blank
 // of its own; past it the interrupted text goes on at the character after
@@ -404,8 +411,7 @@ void skip_blanks(Assembler& as) {
     const char* text = s.scan_text->data();
     int pos = s.scan_pos + 1;
     // Runs of spaces, the common blanks, go eight at a time.
-    constexpr uint64_t EIGHT_SPACES = 0x2020202020202020ull;
-    for (uint64_t word; pos + 8 <= s.scan_last && (std::memcpy(&word, text + pos, 8), word == EIGHT_SPACES);) pos += 8;
+    while (pos + 8 <= s.scan_last && eight_spaces(text + pos)) pos += 8;
     while (pos < s.scan_last && class_table[static_cast<uint8_t>(text[pos])] == CLASS_BLANK) ++pos;
     s.scan_pos = std::min(pos, s.scan_last);
     classify(s, false);
