@@ -97,32 +97,67 @@ char expansion_marker(const Assembler& as) {
   return levels > 9 ? '+' : static_cast<char>('0' + levels);
 }
 
-void append_object_field(const Assembler& as, std::string& out) {
-  out.push_back(as.stmt.listing_marker);
+// The columns in front of a listed line's text, put together in place: a
+// million listed lines want neither a format string nor a string append
+// per field.
+class Columns {
+ public:
+  void put(char c) { text_[size_++] = c; }
+  void spaces(int count) {
+    std::memset(text_ + size_, ' ', static_cast<size_t>(count));
+    size_ += static_cast<size_t>(count);
+  }
+  /// The low `digits` hexadecimal digits, lower case ("%0*x").
+  void hex(uint32_t value, int digits) {
+    static constexpr char hex_digits[] = "0123456789abcdef";
+    for (int i = digits - 1; i >= 0; --i, value >>= 4) text_[size_ + static_cast<size_t>(i)] = hex_digits[value & 0xF];
+    size_ += static_cast<size_t>(digits);
+  }
+  /// Decimal, right-aligned in at least `width` columns ("%*u").
+  void decimal(uint32_t value, int width) {
+    char digits[10];
+    int n = 0;
+    do {
+      digits[9 - n++] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    } while (value != 0);
+    if (width > n) spaces(width - n);
+    std::memcpy(text_ + size_, digits + 10 - n, static_cast<size_t>(n));
+    size_ += static_cast<size_t>(n);
+  }
+  std::string_view text() const { return {text_, size_}; }
+
+ private:
+  char text_[64];  // at most 9 + 4 more line digits + 5 + 20 are used
+  size_t size_ = 0;
+};
+
+void object_field(const Assembler& as, Columns& out) {
+  out.put(as.stmt.listing_marker);
   uint32_t address = as.sections.statement_address;
   for (int slot = 0; slot < 4; ++slot, address += 2) {
     if (address >= as.sections.location_counter) {
-      out += "    ";
+      out.spaces(4);
     } else {
-      append_hex(out, section_byte(as, address + 1), 2);
-      append_hex(out, section_byte(as, address), 2);
+      out.hex(section_byte(as, address + 1), 2);
+      out.hex(section_byte(as, address), 2);
     }
   }
 }
 
 // A value in the object columns: its mark, then its low 8, 16 or 32 bits
 // by its width.
-void append_value_field(const ExprValue& v, std::string& out) {
-  out.push_back(listing_mark(v));
+void value_field(const ExprValue& v, Columns& out) {
+  out.put(listing_mark(v));
   if (v.width <= 8) {
-    append_hex(out, v.value & 0xFF, 2);
-    out += "              ";
+    out.hex(v.value & 0xFF, 2);
+    out.spaces(14);
   } else if (v.width <= 16) {
-    append_hex(out, v.value & 0xFFFF, 4);
-    out += "            ";
+    out.hex(v.value & 0xFFFF, 4);
+    out.spaces(12);
   } else {
-    append_hex(out, v.value, 8);
-    out += "        ";
+    out.hex(v.value, 8);
+    out.spaces(8);
   }
 }
 
@@ -148,40 +183,40 @@ void print_listing_line(Assembler& as, bool with_source, ListingForm form, const
   bool expansion = expansion_in_progress(as);
   if (expansion && !((as.listing.macro_listing && !as.listing.hide_macro_lines) || as.listing.list_all)) return;
   listing_check_page(as);
-  // The line is built in one buffer kept across lines: no allocation and no
-  // format string per field, which matters at a million listed lines.
-  std::string& line = as.listing.line_text;
-  line.clear();
   const InputFrame& top = as.source.input.top();
+  Columns columns;
   if (!with_source) {
-    line += "         ";
+    columns.spaces(9);
   } else if (expansion) {
-    line.push_back(expansion_marker(as));
-    line.push_back(top.file_letter);
-    line += "       ";
+    columns.put(expansion_marker(as));
+    columns.put(top.file_letter);
+    columns.spaces(7);
   } else {
-    line.push_back(' ');
-    line.push_back(top.file_letter);
-    line.push_back(' ');
-    append_decimal(line, top.line, 6);
+    columns.put(' ');
+    columns.put(top.file_letter);
+    columns.put(' ');
+    columns.decimal(top.line, 6);
   }
   if (form == FORM_ADDRESS || form == FORM_CODE) {
-    line.push_back(' ');
-    append_hex(line, as.sections.statement_address & 0xFFFF, 4);
+    columns.put(' ');
+    columns.hex(as.sections.statement_address & 0xFFFF, 4);
   } else {
-    line += "     ";
+    columns.spaces(5);
   }
   if (form == FORM_PLAIN || form == FORM_ADDRESS) {
-    line.append(20, ' ');
+    columns.spaces(20);
   } else if (form == FORM_CODE || form == FORM_VALUE) {
-    line += "  ";
+    columns.spaces(2);
     if (value) {
-      append_value_field(*value, line);
+      value_field(*value, columns);
     } else {
-      append_object_field(as, line);
+      object_field(as, columns);
     }
-    line += " ";
+    columns.put(' ');
   }
+  // The line is built in one buffer kept across lines.
+  std::string& line = as.listing.line_text;
+  line.assign(columns.text());
   if (!with_source) {
     line += "\n";
     listing_write(as, line);
