@@ -8,10 +8,22 @@ routine adds a table in a data section (.word, .byte, .string). Code goes
 into named sections of 40 routines each, so that no section exceeds the
 object file's per-section limits on relocation and line-number entries.
 
-usage: gen.py [lines] > file.asm
+Variants (the bench compares their times with the default's):
+  labels    eight more statement labels in each routine, about 211,000 in a
+            source of 1,000,000 lines, a thousand to each hash chain;
+  comments  every statement carries a comment that makes its line 120 to 195
+            characters long.
+
+With a file name after the variant, the generator also writes there the
+bytes that each initialized section must hold (bench/expect.py works them
+out), one line per section: its name and its bytes in hexadecimal.
+
+usage: gen.py [lines] [default|labels|comments] [expected-bytes-file] > file.asm
 """
 
 import sys
+
+from expect import Expect
 
 ROUTINES_PER_SECTION = 40
 TABLES_PER_SECTION = 60
@@ -83,6 +95,39 @@ B{n}:     SETC
 """
 
 
+# Statements of a routine that get a label of their own in the labels
+# variant: lines without one, spread over the routine.
+EXTRA_LABEL_LINES = (8, 12, 16, 20, 26, 32, 40, 50)
+
+COMMENT_WORDS = ("keeps", "the", "work", "register", "for", "caller", "loop", "count",
+                 "table", "entry", "status", "flags", "saved", "restored", "next")
+
+
+def add_labels(n, text):
+    lines = text.split("\n")
+    for k, i in enumerate(EXTRA_LABEL_LINES):
+        assert lines[i].startswith("          "), lines[i]
+        lines[i] = f"L{n}_{k}:".ljust(10) + lines[i][10:]
+    return "\n".join(lines)
+
+
+def add_comments(n, text):
+    out = []
+    for i, line in enumerate(text.split("\n")):
+        if line.strip() == "" or line.startswith("*"):
+            out.append(line)
+            continue
+        code = line.split(";")[0].rstrip().ljust(36)
+        length = 120 + (n * 31 + i * 17) % 76  # 120 ... 195 characters
+        comment = "; "
+        w = n + i
+        while len(code) + len(comment) < length:
+            comment += COMMENT_WORDS[w % len(COMMENT_WORDS)] + " "
+            w += 7
+        out.append((code + comment)[:length].rstrip().ljust(length, "."))
+    return "\n".join(out)
+
+
 def table(n):
     return f"""\
 T{n}:     .word   F{n}, K{n}, 1234h, -1
@@ -94,30 +139,45 @@ T{n}:     .word   F{n}, K{n}, 1234h, -1
 
 def main():
     target = int(sys.argv[1]) if len(sys.argv) > 1 else 1_000_000
-    out = sys.stdout
+    variant = sys.argv[2] if len(sys.argv) > 2 else "default"
+    if variant not in ("default", "labels", "comments"):
+        sys.exit(f"gen.py: unknown variant {variant}")
+    expect = Expect() if len(sys.argv) > 3 else None
+
+    def write(text):
+        sys.stdout.write(text)
+        if expect:
+            expect.feed(text)
+
     lines = 0
     header = "* generated benchmark source\n          .text\n          NOP\n"
-    out.write(header)
+    write(header)
     lines += header.count("\n")
     n = 0
     tables = 0
     while True:
         if n % ROUTINES_PER_SECTION == 0:
-            out.write(f'          .sect   "c{n // ROUTINES_PER_SECTION:05d}"\n')
+            write(f'          .sect   "c{n // ROUTINES_PER_SECTION:05d}"\n')
             lines += 1
         text = routine(n)
-        out.write(text)
+        if variant == "labels":
+            text = add_labels(n, text)
+        elif variant == "comments":
+            text = add_comments(n, text)
+        write(text)
         lines += text.count("\n")
         if n % 10 == 0:
             text = f'          .sect   "d{tables // TABLES_PER_SECTION:05d}"\n' + table(n)
             text += f'          .sect   "c{n // ROUTINES_PER_SECTION:05d}"\n'
-            out.write(text)
+            write(text)
             lines += text.count("\n")
             tables += 1
         n += 1
         if lines >= target - 1:
             break
-    out.write("          .end\n")
+    write("          .end\n")
+    if expect:
+        expect.write(sys.argv[3])
 
 
 if __name__ == "__main__":

@@ -117,6 +117,11 @@ std::optional<std::string> FakeHost::file_identity(const std::string& name) {
   return name;
 }
 
+std::unique_ptr<HostFile> FakeHost::open_file(const std::string& name) {
+  if (unreadable.count(name) || !files.count(name)) return nullptr;
+  return std::make_unique<FakeFile>(*this, name, name);
+}
+
 std::unique_ptr<HostFile> FakeHost::create_file(const std::string& name) {
   if (unwritable.count(name)) return nullptr;
   files[name].clear();

@@ -36,6 +36,7 @@ class FakeHost : public Host {
   std::optional<std::string> read_file(const std::string& name) override;
   /// The name itself, when a file of that name exists.
   std::optional<std::string> file_identity(const std::string& name) override;
+  std::unique_ptr<HostFile> open_file(const std::string& name) override;
   std::unique_ptr<HostFile> create_file(const std::string& name) override;
   std::unique_ptr<HostFile> create_unique_file(const std::string& name_template, std::string& name) override;
   bool remove_file(const std::string& name) override;

@@ -250,22 +250,9 @@ void write_section_symbols(Assembler& as) {
   }
 }
 
-namespace {
-
-template <typename Pred, typename Fn>
-void for_each_symbol_in_bucket_order(Assembler& as, Pred keep, Fn fn) {
-  for (int b = 0; b < HASH_BUCKETS; ++b) {
-    for (Symbol* s = as.symbols.symbol_table.head(b); s; s = s->next) {
-      if (keep(*s)) fn(*s);
-    }
-  }
-}
-
-}  // namespace
-
 void write_global_symbols(Assembler& as) {
   for_each_symbol_in_bucket_order(
-      as,
+      as.symbols,
       [](const Symbol& s) {
         return (s.state & SYM_DEFINED) && (s.state & SYM_EXTERNAL) && !(s.flags & F_IN_OBJECT);
       },
@@ -278,7 +265,7 @@ void write_global_symbols(Assembler& as) {
 
 void write_external_symbols(Assembler& as) {
   for_each_symbol_in_bucket_order(
-      as,
+      as.symbols,
       [](const Symbol& s) { return (s.state & SYM_REFERENCED) && (s.flags & F_USED) && !(s.flags & F_IN_OBJECT); },
       [&](Symbol& s) { write_named_symbol(as, s, s.value, SCN_UNDEFINED, C_EXT); });
 }

@@ -37,6 +37,9 @@ class Host {
   /// What file a name opens: two names of one file (links, other paths)
   /// give the same answer. None when no file of that name exists.
   virtual std::optional<std::string> file_identity(const std::string& name) = 0;
+  /// An existing regular file opened for reading, or none (no such file, or
+  /// one that cannot be positioned such as a pipe: read_file still reads it).
+  virtual std::unique_ptr<HostFile> open_file(const std::string& name) = 0;
   /// Creates or truncates a file for writing and reading.
   virtual std::unique_ptr<HostFile> create_file(const std::string& name) = 0;
   /// Creates a new file exclusively from a template whose last six

@@ -53,21 +53,20 @@ void finish_pass2(Assembler& as) {
 
 void print_undefined_symbols(Assembler& as) {
   bool first = true;
-  for (int bucket = 0; bucket < HASH_BUCKETS; ++bucket) {
-    for (Symbol* s = as.symbols.symbol_table.head(bucket); s; s = s->next) {
-      if (s->state != SYM_REFERENCED || (s->flags & F_IN_OBJECT)) continue;
-      if (first) {
-        first = false;
-        new_page(as);
-        listing_write(as, "The following symbols are undefined:\n");
-        as.say("The following symbols are undefined:\n");
-        ++as.listing.lines_on_page;
-      }
-      std::string line = "  " + s->name + "\n";
-      listing_write_line(as, line);
-      as.say(line);
-    }
-  }
+  for_each_symbol_in_bucket_order(
+      as.symbols, [](const Symbol& s) { return s.state == SYM_REFERENCED && !(s.flags & F_IN_OBJECT); },
+      [&](const Symbol& s) {
+        if (first) {
+          first = false;
+          new_page(as);
+          listing_write(as, "The following symbols are undefined:\n");
+          as.say("The following symbols are undefined:\n");
+          ++as.listing.lines_on_page;
+        }
+        std::string line = "  " + s.name + "\n";
+        listing_write_line(as, line);
+        as.say(line);
+      });
   listing_check_page(as);
 }
 

@@ -118,6 +118,9 @@ std::optional<std::string> RealHost::read_file(const std::string& name) {
     return std::nullopt;
   }
   std::string data;
+  // Reserving the file's size keeps a large source from being copied as the
+  // string doubles, which would briefly hold it twice.
+  if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode)) data.reserve(static_cast<size_t>(st.st_size));
   std::vector<char> chunk(1 << 16);
   size_t n;
   while ((n = std::fread(chunk.data(), 1, chunk.size(), f)) > 0) data.append(chunk.data(), n);
@@ -131,6 +134,17 @@ std::optional<std::string> RealHost::file_identity(const std::string& name) {
   struct stat st;
   if (stat(name.c_str(), &st) != 0) return std::nullopt;
   return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+}
+
+std::unique_ptr<HostFile> RealHost::open_file(const std::string& name) {
+  FILE* f = std::fopen(name.c_str(), "rb");
+  if (!f) return nullptr;
+  struct stat st;
+  if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
+    std::fclose(f);
+    return nullptr;
+  }
+  return std::make_unique<StdioFile>(f);
 }
 
 std::unique_ptr<HostFile> RealHost::create_file(const std::string& name) {

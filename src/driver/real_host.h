@@ -7,6 +7,7 @@ class RealHost : public Host {
  public:
   std::optional<std::string> read_file(const std::string& name) override;
   std::optional<std::string> file_identity(const std::string& name) override;
+  std::unique_ptr<HostFile> open_file(const std::string& name) override;
   std::unique_ptr<HostFile> create_file(const std::string& name) override;
   std::unique_ptr<HostFile> create_unique_file(const std::string& name_template,
                                                std::string& name) override;

@@ -31,6 +31,12 @@ std::string write_failure(const char* what, const std::string& name) {
   return strprintf("\n>> cannot write %s file : %s\n", what, name.c_str());
 }
 
+std::unique_ptr<InputStream> stdin_source(Host& host) {
+  std::optional<std::string> text = host.read_standard_input();
+  if (!text) return nullptr;
+  return std::make_unique<InputStream>(std::move(*text));
+}
+
 // The error file is the record of the run and is written in place; the
 // listing and the tester file appear under their names only when complete.
 void open_run_files(Assembler& as) {
@@ -42,15 +48,15 @@ void open_run_files(Assembler& as) {
       throw FatalError{strprintf("\n>> cannot open output file : %s\n", o.error_name.c_str())};
     }
   }
-  std::optional<std::string> source =
-      o.source_from_stdin ? as.host.read_standard_input() : as.host.read_file(o.source_name);
+  std::unique_ptr<InputStream> source =
+      o.source_from_stdin ? stdin_source(as.host) : open_main_source(as.host, o.source_name);
   if (source && !o.source_from_stdin) as.source.opened_files.add(o.source_name);
   if (!source) {
     std::string text = strprintf("\n>> cannot open source file : %s\n", o.source_name.c_str());
     if (as.files.error_stream) as.files.error_stream->write(text);
     throw FatalError{text};
   }
-  as.source.input.open_main(std::make_unique<InputStream>(std::move(*source)), o.include_dirs[0]);
+  as.source.input.open_main(std::move(source), o.include_dirs[0]);
   if (o.listing_enabled) {
     as.files.listing_stream = OutputFile::open(as.host, o.listing_name, OutputFile::OUTPUT_RENAMED,
                                                write_failure("listing", o.listing_name));

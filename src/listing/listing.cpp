@@ -1,6 +1,9 @@
 // The listing file: page headers, the layout of a listing line, tabs.
 #include "listing/listing.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "driver/assembler.h"
 #include "driver/banner.h"
 #include "listing/format.h"
@@ -52,25 +55,37 @@ char listing_mark(const ExprValue& v) {
 }
 
 std::string expand_tabs(const Assembler& as, int width, std::string_view text) {
-  constexpr size_t WORK = 200;
   std::string out;
-  out.reserve(WORK + 1);
+  append_expanded(as, width, text, out);
+  return out;
+}
+
+void append_expanded(const Assembler& as, int width, std::string_view text, std::string& out) {
+  constexpr size_t WORK = 200;
+  const size_t base = out.size();  // columns count from here
+  const size_t limit = std::min(static_cast<size_t>(width), WORK);
+  auto column = [&] { return out.size() - base; };
+  // Most lines hold no tab or form feed: they are copied in one piece.
+  size_t plain = std::min(text.size(), limit);
+  if (!std::memchr(text.data(), '\t', plain) && !std::memchr(text.data(), '\f', plain)) {
+    out.append(text.data(), plain);
+    if (column() == 0 || out.back() != '\n') out.push_back('\n');
+    return;
+  }
   int tab = as.listing.tab_size;
   for (char c : text) {
-    if (out.size() >= static_cast<size_t>(width) || out.size() >= WORK) break;
+    if (column() >= limit) break;
     if (c == '\t' && tab > 0) {
       do {
         out.push_back(' ');
-      } while (out.size() % static_cast<size_t>(tab) != 0 && out.size() < static_cast<size_t>(width) &&
-               out.size() < WORK);
+      } while (column() % static_cast<size_t>(tab) != 0 && column() < limit);
     } else if (c == '\f' && tab > 0) {
       out.push_back(' ');
     } else {
       out.push_back(c);
     }
   }
-  if (out.empty() || out.back() != '\n') out.push_back('\n');
-  return out;
+  if (column() == 0 || out.back() != '\n') out.push_back('\n');
 }
 
 namespace {
@@ -82,31 +97,68 @@ char expansion_marker(const Assembler& as) {
   return levels > 9 ? '+' : static_cast<char>('0' + levels);
 }
 
-std::string object_field(const Assembler& as) {
-  std::string field(1, as.stmt.listing_marker);
+// The columns in front of a listed line's text, put together in place: a
+// million listed lines want neither a format string nor a string append
+// per field.
+class Columns {
+ public:
+  void put(char c) { text_[size_++] = c; }
+  void spaces(int count) {
+    std::memset(text_ + size_, ' ', static_cast<size_t>(count));
+    size_ += static_cast<size_t>(count);
+  }
+  /// The low `digits` hexadecimal digits, lower case ("%0*x").
+  void hex(uint32_t value, int digits) {
+    static constexpr char hex_digits[] = "0123456789abcdef";
+    for (int i = digits - 1; i >= 0; --i, value >>= 4) text_[size_ + static_cast<size_t>(i)] = hex_digits[value & 0xF];
+    size_ += static_cast<size_t>(digits);
+  }
+  /// Decimal, right-aligned in at least `width` columns ("%*u").
+  void decimal(uint32_t value, int width) {
+    char digits[10];
+    int n = 0;
+    do {
+      digits[9 - n++] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    } while (value != 0);
+    if (width > n) spaces(width - n);
+    std::memcpy(text_ + size_, digits + 10 - n, static_cast<size_t>(n));
+    size_ += static_cast<size_t>(n);
+  }
+  std::string_view text() const { return {text_, size_}; }
+
+ private:
+  char text_[64];  // at most 9 + 4 more line digits + 5 + 20 are used
+  size_t size_ = 0;
+};
+
+void object_field(const Assembler& as, Columns& out) {
+  out.put(as.stmt.listing_marker);
   uint32_t address = as.sections.statement_address;
   for (int slot = 0; slot < 4; ++slot, address += 2) {
     if (address >= as.sections.location_counter) {
-      field += "    ";
+      out.spaces(4);
     } else {
-      field += strprintf("%02x%02x", section_byte(as, address + 1), section_byte(as, address));
+      out.hex(section_byte(as, address + 1), 2);
+      out.hex(section_byte(as, address), 2);
     }
   }
-  return field;
 }
 
 // A value in the object columns: its mark, then its low 8, 16 or 32 bits
 // by its width.
-std::string value_field(const ExprValue& v) {
-  std::string field(1, listing_mark(v));
+void value_field(const ExprValue& v, Columns& out) {
+  out.put(listing_mark(v));
   if (v.width <= 8) {
-    field += strprintf("%02x              ", static_cast<unsigned>(v.value & 0xFF));
+    out.hex(v.value & 0xFF, 2);
+    out.spaces(14);
   } else if (v.width <= 16) {
-    field += strprintf("%04x            ", static_cast<unsigned>(v.value & 0xFFFF));
+    out.hex(v.value & 0xFFFF, 4);
+    out.spaces(12);
   } else {
-    field += strprintf("%08x        ", static_cast<unsigned>(v.value));
+    out.hex(v.value, 8);
+    out.spaces(8);
   }
-  return field;
 }
 
 }  // namespace
@@ -131,26 +183,40 @@ void print_listing_line(Assembler& as, bool with_source, ListingForm form, const
   bool expansion = expansion_in_progress(as);
   if (expansion && !((as.listing.macro_listing && !as.listing.hide_macro_lines) || as.listing.list_all)) return;
   listing_check_page(as);
-  std::string line;
+  const InputFrame& top = as.source.input.top();
+  Columns columns;
   if (!with_source) {
-    line = "         ";
+    columns.spaces(9);
   } else if (expansion) {
-    line = strprintf("%c%c       ", expansion_marker(as), as.source.input.top().file_letter);
+    columns.put(expansion_marker(as));
+    columns.put(top.file_letter);
+    columns.spaces(7);
   } else {
-    line = strprintf(" %c %6u", as.source.input.top().file_letter, as.source.input.top().line);
+    columns.put(' ');
+    columns.put(top.file_letter);
+    columns.put(' ');
+    columns.decimal(top.line, 6);
   }
   if (form == FORM_ADDRESS || form == FORM_CODE) {
-    line += strprintf(" %04x", static_cast<unsigned>(as.sections.statement_address & 0xFFFF));
+    columns.put(' ');
+    columns.hex(as.sections.statement_address & 0xFFFF, 4);
   } else {
-    line += "     ";
+    columns.spaces(5);
   }
   if (form == FORM_PLAIN || form == FORM_ADDRESS) {
-    line += std::string(20, ' ');
+    columns.spaces(20);
   } else if (form == FORM_CODE || form == FORM_VALUE) {
-    line += "  ";
-    line += value ? value_field(*value) : object_field(as);
-    line += " ";
+    columns.spaces(2);
+    if (value) {
+      value_field(*value, columns);
+    } else {
+      object_field(as, columns);
+    }
+    columns.put(' ');
   }
+  // The line is built in one buffer kept across lines.
+  std::string& line = as.listing.line_text;
+  line.assign(columns.text());
   if (!with_source) {
     line += "\n";
     listing_write(as, line);
@@ -162,7 +228,7 @@ void print_listing_line(Assembler& as, bool with_source, ListingForm form, const
   if (substituted) finish_expanded_line(as);
   bool both_forms = substituted && (as.listing.subst_listing || as.listing.list_all);
   bool show_expanded = substituted && expansion && !both_forms;
-  line += expand_tabs(as, as.listing.text_width, show_expanded ? as.stmt.expanded_line : as.source.line_buffer);
+  append_expanded(as, as.listing.text_width, show_expanded ? as.stmt.expanded_line : as.source.line_buffer, line);
   listing_write(as, line);
   if (both_forms) {
     listing_check_page(as);

@@ -35,6 +35,8 @@ struct ListingState {
   bool long_one_line = false;
   bool hide_macro_lines = false;
   bool string_one_line = false;
+
+  std::string line_text;  ///< the listing line being built, reused from line to line
 };
 
 /// Pass 2 starts on a new first page with no title and the .OPTION
@@ -65,3 +67,5 @@ void print_listing_line(Assembler& as, bool with_source, ListingForm form, const
 /// '"' data, "+" other initialized, "-" uninitialized.
 char listing_mark(const ExprValue& v);
 std::string expand_tabs(const Assembler& as, int width, std::string_view text);
+/// expand_tabs, appended to `out`.
+void append_expanded(const Assembler& as, int width, std::string_view text, std::string& out);

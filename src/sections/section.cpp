@@ -20,6 +20,13 @@ std::array<char, SECTION_NAME_LENGTH> padded_name(std::string_view name) {
   return out;
 }
 
+static_assert(SECTION_NAME_LENGTH == sizeof(uint64_t));
+uint64_t name_key(const std::array<char, SECTION_NAME_LENGTH>& name) {
+  uint64_t key = 0;
+  std::memcpy(&key, name.data(), sizeof key);
+  return key;
+}
+
 Section* create_section(Assembler& as, SectionKind kind, std::string_view name) {
   SectionState& st = as.sections;
   Section& s = st.sections.emplace_back();
@@ -27,6 +34,7 @@ Section* create_section(Assembler& as, SectionKind kind, std::string_view name) 
   s.number = static_cast<uint16_t>(st.sections.size());
   s.s_flags = kind_flags[kind];
   s.s_name = padded_name(name);
+  st.by_name.emplace(name_key(s.s_name), &s);
   if (as.options.absolute_mode) {
     for (auto it = st.pending_origins.rbegin(); it != st.pending_origins.rend(); ++it) {
       if (it->first == name) {
@@ -58,10 +66,8 @@ std::string section_name(const Section& s) {
 bool section_name_matches(const Section& s, std::string_view name) { return s.s_name == padded_name(name); }
 
 Section* find_section(SectionState& st, std::string_view name) {
-  for (Section& s : st.sections) {
-    if (section_name_matches(s, name)) return &s;
-  }
-  return nullptr;
+  auto it = st.by_name.find(name_key(padded_name(name)));
+  return it == st.by_name.end() ? nullptr : it->second;
 }
 
 uint32_t section_start(const Assembler& as, const Section& s) {

@@ -8,6 +8,7 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -57,6 +58,9 @@ struct SectionState {
   uint32_t lines_since_function = 0;  ///< line-number entries since the latest function's first
   Section* current_section = nullptr;
   std::deque<Section> sections;  ///< creation order; .text first
+  /// The sections by their 8 name characters (packed into a number), so
+  /// that selecting one costs the same however many there are.
+  std::unordered_map<uint64_t, Section*> by_name;
   /// Absolute mode: .setsect addresses of sections not yet created, and the
   /// .setsym values; newest at the back.
   std::vector<std::pair<std::string, uint32_t>> pending_origins;

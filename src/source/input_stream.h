@@ -1,11 +1,17 @@
-// A readable, positionable stream of source bytes. Files are read whole;
-// the stream only keeps a position in them, so rereading a loop body or a
-// macro body is a seek.
+// A readable, positionable stream of source bytes. A stream reads text held
+// in memory (an included file, the temporary macro file) or a file through a
+// window of one block (the main source), so that a large source costs only
+// the window and not its whole size; rereading a loop body or a macro body
+// is a seek either way.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
+
+#include "driver/host.h"
 
 class InputStream {
  public:
@@ -14,34 +20,90 @@ class InputStream {
       : owned_(std::make_shared<std::string>(std::move(contents))), data_(owned_.get()) {}
   /// A stream over text owned elsewhere that may grow while it is read.
   explicit InputStream(const std::string* shared) : data_(shared) {}
+  /// A stream over a file of `size` bytes, read `block` bytes at a time.
+  InputStream(std::unique_ptr<HostFile> file, uint64_t size, size_t block = 1 << 16)
+      : data_(&window_), file_(std::move(file)), file_size_(size), block_(std::max<size_t>(block, 1)) {}
 
   static constexpr int END = -1;
 
   /// Next character: CR LF and a lone CR read as one LF, Ctrl-Z is skipped.
   int read_char() {
     for (;;) {
-      if (pos_ >= data_->size()) return END;
-      unsigned char c = static_cast<unsigned char>((*data_)[pos_++]);
+      fill(2);  // the character and the one after it, for CR LF
+      if (pos_ >= size()) return END;
+      unsigned char c = static_cast<unsigned char>(at(pos_++));
       if (c == 26) continue;
       if (c == '\r') {
-        if (pos_ < data_->size() && (*data_)[pos_] == '\n') ++pos_;
+        if (pos_ < size() && at(pos_) == '\n') ++pos_;
         return '\n';
       }
       return c;
     }
   }
+  /// Reads up to `limit` characters into `out`, stopping after a line feed,
+  /// as read_char would deliver them. A stretch free of CR and Ctrl-Z (the
+  /// usual case) is found with memchr and copied in one piece, which is what
+  /// makes reading a large source cheap (a file's window is checked for CR and
+  /// Ctrl-Z once when it is read); anything else goes through read_char.
+  /// False when the stream was already at its end.
+  bool read_line(std::string& out, size_t limit) {
+    out.clear();
+    fill(limit);
+    if (pos_ >= size()) return false;
+    size_t avail = static_cast<size_t>(std::min<uint64_t>(size() - pos_, limit));
+    const char* from = data_->data() + (pos_ - base_);
+    const void* nl = std::memchr(from, '\n', avail);
+    size_t n = nl ? static_cast<size_t>(static_cast<const char*>(nl) - from) + 1 : avail;
+    if (window_plain_ || (!std::memchr(from, '\r', n) && !std::memchr(from, 26, n))) {
+      out.assign(from, n);
+      pos_ += n;
+      return true;
+    }
+    while (out.size() < limit) {
+      int c = read_char();
+      if (c == END) break;
+      out.push_back(static_cast<char>(c));
+      if (c == '\n') break;
+    }
+    return !out.empty();
+  }
   uint64_t tell() const { return pos_; }
   bool seek(uint64_t position) {
-    if (position > data_->size()) return false;
-    pos_ = static_cast<size_t>(position);
+    if (position > size()) return false;
+    pos_ = position;
     return true;
   }
-  bool at_end() const { return pos_ >= data_->size(); }
-  /// The bytes the stream reads, as they stand.
+  bool at_end() const { return pos_ >= size(); }
+  /// The bytes the stream reads, as they stand: only for a stream over text
+  /// in memory (libraries are read so; the main source is never asked).
   const std::string& contents() const { return *data_; }
 
  private:
+  uint64_t size() const { return file_ ? file_size_ : data_->size(); }
+  char at(uint64_t position) const { return (*data_)[static_cast<size_t>(position - base_)]; }
+  /// Makes the window hold the `count` bytes from the position, or as many
+  /// as the file has. Text in memory always holds everything. A file that
+  /// reads short (it shrank while being read) ends where the reading stopped.
+  void fill(size_t count) {
+    if (!file_) return;
+    uint64_t want = std::min<uint64_t>(pos_ + count, file_size_);
+    if (pos_ >= base_ && want <= base_ + window_.size()) return;
+    size_t length = static_cast<size_t>(std::max<uint64_t>(std::min<uint64_t>(block_, file_size_ - pos_), want - pos_));
+    window_.resize(length);
+    size_t got = file_->seek(pos_) ? file_->read(window_.data(), length) : 0;
+    window_.resize(got);
+    base_ = pos_;
+    if (base_ + got < want) file_size_ = base_ + got;
+    window_plain_ = !std::memchr(window_.data(), '\r', got) && !std::memchr(window_.data(), 26, got);
+  }
+
   std::shared_ptr<std::string> owned_;
   const std::string* data_;
-  size_t pos_ = 0;
+  std::unique_ptr<HostFile> file_;  ///< none for text in memory
+  std::string window_;              ///< the file's bytes from base_
+  uint64_t base_ = 0;
+  bool window_plain_ = false;  ///< the window holds no CR and no Ctrl-Z: its lines need no conversion
+  uint64_t file_size_ = 0;
+  size_t block_ = 0;
+  uint64_t pos_ = 0;
 };

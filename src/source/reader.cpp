@@ -10,19 +10,6 @@
 
 namespace {
 
-// Reads up to `limit` characters, stopping after a line feed; false when
-// the input was already at its end.
-bool read_text(InputStream& in, std::string& out, size_t limit) {
-  out.clear();
-  while (out.size() < limit) {
-    int c = in.read_char();
-    if (c == InputStream::END) break;
-    out.push_back(static_cast<char>(c));
-    if (c == '\n') break;
-  }
-  return !out.empty();
-}
-
 constexpr size_t READ_LIMIT = MAX_LINE + 1;
 
 // The file opened at `path`, the name diagnostics and the dependency file use.
@@ -37,7 +24,7 @@ std::unique_ptr<InputStream> opened(Assembler& as, std::string path, std::string
 void read_source_line(Assembler& as) {
   SourceState& src = as.source;
   std::string& line = src.line_buffer;
-  if (!src.input.has_main() || !read_text(*src.input.top().stream, line, READ_LIMIT)) {
+  if (!src.input.has_main() || !src.input.top().stream->read_line(line, READ_LIMIT)) {
     line.assign(1, '\n');
     as.pass.end_of_source = true;
     return;
@@ -105,6 +92,16 @@ std::optional<std::string> read_input_file(Assembler& as, const std::string& pat
 }
 
 }  // namespace
+
+std::unique_ptr<InputStream> open_main_source(Host& host, const std::string& name) {
+  if (std::unique_ptr<HostFile> file = host.open_file(name)) {
+    std::optional<uint64_t> size = file->seek_end() ? file->tell() : std::nullopt;
+    if (size && file->seek(0)) return std::make_unique<InputStream>(std::move(file), *size);
+  }
+  std::optional<std::string> data = host.read_file(name);
+  if (!data) return nullptr;
+  return std::make_unique<InputStream>(std::move(*data));
+}
 
 std::unique_ptr<InputStream> open_on_search_path(Assembler& as, const std::string& name) {
   if (has_directory(name)) {

@@ -39,6 +39,10 @@ void fetch_line(Assembler& as, bool leave_finished_files = true);
 /// Starts the pass over the main source (its name is known in pass 2 only).
 void begin_source_pass(Assembler& as);
 
+/// The main source: read through a window when the host can position the
+/// file, else read whole; none when it cannot be opened.
+std::unique_ptr<InputStream> open_main_source(Host& host, const std::string& name);
+
 /// Opens `name` directly when it has a directory part, else along the
 /// include path; sets found_dir and found_path and notes the file opened.
 std::unique_ptr<InputStream> open_on_search_path(Assembler& as, const std::string& name);

@@ -5,7 +5,9 @@
 // symbol's string in its place (source/subst.cpp pushes and pops the texts).
 #include "source/tokenizer.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "driver/assembler.h"
 #include "source/subst.h"
@@ -27,6 +29,13 @@ constexpr std::array<uint8_t, 256> make_class_table() {
 constexpr std::array<uint8_t, 256> class_table = make_class_table();
 
 bool at_text_end(const ScanState& s) { return s.scan_pos >= s.scan_last; }
+
+// Whether the eight characters at `text` are all spaces.
+bool eight_spaces(const char* text) {
+  uint64_t word;
+  std::memcpy(&word, text, sizeof word);
+  return word == 0x2020202020202020ull;
+}
 
 // Classifies the character at the scan position. `raw` leaves ";" an
 // ordinary character (inside quotes). A replacement text ends in a blank
@@ -68,9 +77,9 @@ uint8_t upper(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(
 
 int digit_value(char c) { return c <= '9' ? c - '0' : c - 'A' + 10; }
 
-// Appends identifier characters; the text keeps MAX_NAME of them, `read`
-// counts them all.
-void collect_name(Assembler& as, bool dot_continues, size_t& read) {
+// collect_name inside a replacement text: each character goes through
+// next_char, which knows where the replacement ends.
+[[gnu::noinline]] void collect_substituted_name(Assembler& as, bool dot_continues, size_t& read) {
   ScanState& s = as.scan;
   for (;;) {
     bool ident = s.char_class == CLASS_IDENT || s.char_class == CLASS_DIGIT;
@@ -80,6 +89,31 @@ void collect_name(Assembler& as, bool dot_continues, size_t& read) {
     ++read;
     next_char(as);
   }
+}
+
+// Appends identifier characters; the text keeps MAX_NAME of them, `read`
+// counts them all. Outside a substitution the name is a run of the line
+// itself: it is measured and appended in one piece, and only the character
+// after it is classified.
+void collect_name(Assembler& as, bool dot_continues, size_t& read) {
+  ScanState& s = as.scan;
+  if (s.subst_depth == 0) {
+    const char* text = s.scan_text->data();
+    int end = s.scan_pos;
+    for (; end < s.scan_last; ++end) {
+      uint8_t c = static_cast<uint8_t>(text[end]);
+      uint8_t cls = class_table[c];
+      if (cls != CLASS_IDENT && cls != CLASS_DIGIT && !(c == '.' && dot_continues)) break;
+    }
+    size_t length = static_cast<size_t>(end - s.scan_pos);
+    size_t room = MAX_NAME - std::min<size_t>(s.token_text.size(), MAX_NAME);
+    s.token_text.append(text + s.scan_pos, std::min(length, room));
+    read += length;
+    s.scan_pos = end;
+    classify(s, false);
+    return;
+  }
+  collect_substituted_name(as, dot_continues, read);
 }
 
 // Reads an identifier; true when it named a substitution symbol whose
@@ -368,8 +402,22 @@ void next_char(Assembler& as) { advance(as.scan, false); }
 
 void next_raw_char(Assembler& as) { advance(as.scan, true); }
 
+// Outside a substitution a run of blanks is stepped over on the line
+// itself and only the character after it is classified; inside a
+// replacement text each blank goes through next_char.
 void skip_blanks(Assembler& as) {
-  while (as.scan.char_class == CLASS_BLANK) next_char(as);
+  ScanState& s = as.scan;
+  if (s.subst_depth == 0 && s.char_class == CLASS_BLANK) {
+    const char* text = s.scan_text->data();
+    int pos = s.scan_pos + 1;
+    // Runs of spaces, the common blanks, go eight at a time.
+    while (pos + 8 <= s.scan_last && eight_spaces(text + pos)) pos += 8;
+    while (pos < s.scan_last && class_table[static_cast<uint8_t>(text[pos])] == CLASS_BLANK) ++pos;
+    s.scan_pos = std::min(pos, s.scan_last);
+    classify(s, false);
+    return;
+  }
+  while (s.char_class == CLASS_BLANK) next_char(as);
 }
 
 void next_token(Assembler& as) {

@@ -209,6 +209,27 @@ TEST(Tokenizer, IdentifierLimits) {
   EXPECT_EQ(".text", dotted.tokens[0].text);
 }
 
+// Blanks are skipped in runs (spaces eight at a time) and names are taken
+// from the line in one piece: runs of every length around that step, of
+// spaces, tabs and form feeds, up to a comment or to the end of the line.
+TEST(Tokenizer, BlankRunsOfAnyLengthSeparateTokens) {
+  for (size_t length : {1, 7, 8, 9, 15, 16, 17, 40}) {
+    for (const char* fill : {" ", "\t", " \t\f "}) {
+      std::string blanks;
+      while (blanks.size() < length) blanks += fill;
+      blanks.resize(length);
+      for (const std::string& line : {"A" + blanks + "b2_$" + blanks + "; c d", blanks + "A" + blanks + "b2_$",
+                                      "A" + blanks + "b2_$" + blanks}) {
+        SCOPED_TRACE("\"" + line + "\"");
+        LineScan scan(line);
+        ASSERT_EQ(2u, scan.tokens.size());
+        EXPECT_EQ("A", scan.tokens[0].text);
+        EXPECT_EQ("b2_$", scan.tokens[1].text);
+      }
+    }
+  }
+}
+
 TEST(Tokenizer, OperationFieldDot) {
   // Outside column 1 a "." continues a name in the operation field only.
   LineScan op(" add.w r4", true);

@@ -11,6 +11,17 @@ int hash_name(std::string_view text) {
   return r < 0 ? -r : r;
 }
 
+std::string_view folded_upper(std::string_view text, std::string& buffer) {
+  for (char c : text) {
+    if (c >= 'a' && c <= 'z') {
+      buffer.assign(text);
+      fold_upper(buffer);
+      return buffer;
+    }
+  }
+  return text;
+}
+
 void fold_upper(std::string& text) {
   for (char& c : text) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');

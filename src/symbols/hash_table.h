@@ -1,15 +1,15 @@
 // The chained hash table shared by the symbol, operation, substitution-symbol
 // and debug-tag tables. The 211 bucket chains decide the order of several
 // outputs (undefined-symbol list, object symbols, cross-reference), so they
-// are kept exactly; a name index beside them makes lookups constant-time
-// however long the chains grow.
+// are kept exactly; an open-addressed name index beside them makes lookups
+// constant-time however long the chains grow.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 constexpr int HASH_BUCKETS = 211;
 
@@ -19,6 +19,83 @@ int hash_name(std::string_view text);
 
 /// Changes the lower-case letters of `text` to upper case in place.
 void fold_upper(std::string& text);
+/// `text` with its lower-case letters in upper case: `text` itself when it
+/// has none (the usual case, no copy), else a folded copy put in `buffer`.
+std::string_view folded_upper(std::string_view text, std::string& buffer);
+
+/// A 64-bit hash of a name for the name index (FNV-1a over the bytes):
+/// cheap for the short names of a source, and spread well over all bits.
+inline uint64_t index_hash(std::string_view text) {
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (char c : text) h = (h ^ static_cast<uint8_t>(c)) * 0x100000001b3ull;
+  return h;
+}
+
+/// An open-addressed index from names to records, beside the bucket chains:
+/// a slot holds the record and its name's hash, so a probe compares names
+/// only when the hashes agree, and neither lookups nor insertions allocate
+/// (the slot array doubles at half load). Linear probing; no deletions, the
+/// owner rebuilds it instead.
+template <typename Record>
+class NameIndex {
+ public:
+  Record* find(std::string_view name) const { return find(name, index_hash(name)); }
+  Record* find(std::string_view name, uint64_t hash) const {
+    if (slots_.empty()) return nullptr;
+    for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
+      const Slot& slot = slots_[i];
+      if (!slot.record) return nullptr;
+      if (slot.hash == hash && slot.record->name == name) return slot.record;
+    }
+  }
+  /// Makes `record` the one its name finds.
+  void put(Record* record) { put(record, false); }
+  /// Adds `record` unless its name is present already.
+  void put_if_absent(Record* record) { put(record, true); }
+  void clear() {
+    slots_.clear();
+    mask_ = 0;
+    count_ = 0;
+  }
+
+ private:
+  struct Slot {
+    uint64_t hash = 0;
+    Record* record = nullptr;
+  };
+
+  void put(Record* record, bool keep_existing) {
+    if (2 * (count_ + 1) > slots_.size()) grow();
+    uint64_t hash = index_hash(record->name);
+    for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
+      Slot& slot = slots_[i];
+      if (!slot.record) {
+        slot = Slot{hash, record};
+        ++count_;
+        return;
+      }
+      if (slot.hash == hash && slot.record->name == record->name) {
+        if (!keep_existing) slot.record = record;
+        return;
+      }
+    }
+  }
+  void grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(old.empty() ? 64 : 2 * old.size(), Slot{});
+    mask_ = slots_.size() - 1;
+    for (const Slot& slot : old) {
+      if (!slot.record) continue;
+      size_t i = slot.hash & mask_;
+      while (slots_[i].record) i = (i + 1) & mask_;
+      slots_[i] = slot;
+    }
+  }
+
+  std::vector<Slot> slots_;
+  size_t mask_ = 0;
+  size_t count_ = 0;
+};
 
 /// A chained hash table of records that carry `std::string name` and
 /// `Record* next`. The table does not own the records.
@@ -26,16 +103,13 @@ template <typename Record>
 class ChainedTable {
  public:
   /// Newest record of the name, or null.
-  Record* find(std::string_view name) const {
-    auto it = index_.find(name);
-    return it == index_.end() ? nullptr : it->second;
-  }
+  Record* find(std::string_view name) const { return index_.find(name); }
   /// Links the record at the head of its chain; it becomes the newest of its name.
   void link(Record* record) {
     int bucket = hash_name(record->name);
     record->next = heads_[bucket];
     heads_[bucket] = record;
-    index_[std::string_view(record->name)] = record;
+    index_.put(record);
   }
   /// Unlinks every record for which `drop(record)` holds.
   template <typename Pred>
@@ -63,10 +137,10 @@ class ChainedTable {
     index_.clear();
     // Chains run newest first, so the first record met of a name is its newest.
     for (Record* head : heads_) {
-      for (Record* r = head; r; r = r->next) index_.try_emplace(std::string_view(r->name), r);
+      for (Record* r = head; r; r = r->next) index_.put_if_absent(r);
     }
   }
 
   std::array<Record*, HASH_BUCKETS> heads_{};
-  std::unordered_map<std::string_view, Record*> index_;
+  NameIndex<Record> index_;
 };

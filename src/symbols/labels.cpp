@@ -12,7 +12,7 @@ void define_label(Assembler& as, std::string_view name, uint32_t address, Sectio
       s = new_symbol(as, name);
       s->state = SYM_DEFINED;
       s->width = 16;
-      insert_symbol(as, s);
+      as.symbols.symbol_table.link(s);  // the name was not found just now
     } else if ((s->state & ~SYM_EXTERNAL) == SYM_REFERENCED) {
       s->state = static_cast<uint8_t>((s->state & SYM_EXTERNAL) | SYM_DEFINED);
     } else {

@@ -19,7 +19,8 @@ Symbol* new_symbol(Assembler& as, std::string_view name) {
 }
 
 Symbol* find_symbol(Assembler& as, LookupMode mode, std::string_view name) {
-  std::string key = symbol_key(as, name);
+  std::string buffer;
+  std::string_view key = as.options.case_sensitive ? name : folded_upper(name, buffer);
   Symbol* s = as.symbols.symbol_table.find(key);
   if (as.pass.pass_one) return s;
   if (!s) {
@@ -50,9 +51,8 @@ bool insert_symbol(Assembler& as, Symbol* symbol) {
 }
 
 Operation* find_operation(const SymbolState& st, std::string_view name) {
-  std::string key(name);
-  fold_upper(key);
-  return st.operation_table.find(key);
+  std::string buffer;
+  return st.operation_table.find(folded_upper(name, buffer));
 }
 
 void insert_operation(SymbolState& st, Operation* record) { st.operation_table.link(record); }

@@ -2,10 +2,13 @@
 // insertion rules of the two passes and the names entered at start-up.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "driver/directive_numbers.h"
 #include "expr/real.h"
@@ -47,19 +50,21 @@ struct Xref {
 struct MemberList;  // structure members, owned by the structure subsystem
 
 struct Symbol {
+  // The chain link, state and flags come first, together: the walks over
+  // the whole table at the end of a run read only these.
   Symbol* next = nullptr;
+  uint8_t state = 0;
+  uint8_t width = 16;
+  uint16_t flags = 0;
+  bool negative = false;
+  bool coff_second_list = false;  ///< coff_index counts from the end of the main list
+  uint32_t value = 0;
+  uint32_t aux = 0;  ///< for a register, its register class
+  uint32_t coff_index = 0;
+  Real real{};  ///< the value when F_REAL is set
   Section* section = nullptr;  ///< null for an absolute value
   Xref* xrefs = nullptr;       ///< newest first
   const MemberList* members = nullptr;  ///< a tag's layout, or the layout .tag gave the symbol
-  bool negative = false;
-  uint32_t value = 0;
-  Real real{};  ///< the value when F_REAL is set
-  uint8_t width = 16;
-  uint8_t state = 0;
-  uint32_t aux = 0;  ///< for a register, its register class
-  uint16_t flags = 0;
-  uint32_t coff_index = 0;
-  bool coff_second_list = false;  ///< coff_index counts from the end of the main list
   Symbol* alias = nullptr;
   std::string name;
 };
@@ -93,6 +98,43 @@ struct SymbolState {
   std::deque<Operation> operation_store;
   std::deque<Xref> xref_store;
 };
+
+/// Calls `fn` for each symbol of the table for which `keep` holds, in the
+/// order of the bucket chains (the order of the outputs); `fn` may change
+/// only the symbol it is given.
+///
+/// A chain is a walk from record to record all over memory, each step
+/// waiting for the one before. So a pass over the store in memory order
+/// first finds out whether there is anything to visit at all, and then
+/// several chains are walked side by side, so that their steps overlap;
+/// what each chain kept is visited afterwards, chain after chain.
+template <typename Pred, typename Fn>
+void for_each_symbol_in_bucket_order(SymbolState& st, Pred keep, Fn fn) {
+  if (std::none_of(st.symbol_store.begin(), st.symbol_store.end(), keep)) return;
+  constexpr int SIDE_BY_SIDE = 8;
+  std::array<std::vector<Symbol*>, SIDE_BY_SIDE> kept;
+  for (int first = 0; first < HASH_BUCKETS; first += SIDE_BY_SIDE) {
+    int chains = std::min(SIDE_BY_SIDE, HASH_BUCKETS - first);
+    std::array<Symbol*, SIDE_BY_SIDE> at{};
+    for (int c = 0; c < chains; ++c) {
+      at[c] = st.symbol_table.head(first + c);
+      kept[c].clear();
+    }
+    for (bool more = true; more;) {
+      more = false;
+      for (int c = 0; c < chains; ++c) {
+        if (Symbol* s = at[c]) {
+          if (keep(*s)) kept[c].push_back(s);
+          at[c] = s->next;
+          more = true;
+        }
+      }
+    }
+    for (int c = 0; c < chains; ++c) {
+      for (Symbol* s : kept[c]) fn(*s);
+    }
+  }
+}
 
 /// `name` folded as the symbol table stores it (upper case under -c).
 std::string symbol_key(const Assembler& as, std::string_view name);

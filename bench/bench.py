@@ -1,0 +1,195 @@
+#!/usr/bin/env python3
+"""The benchmark of make bench: interleaved runs, medians and ratios.
+
+Generates the sources (bench/gen.py) in a work directory, then runs, round
+after round and one after the other, the floor program and each assembler
+case, and prints for each the median wall time, its ratio to its base and
+the peak resident memory. After every assembler run the object file's
+sections are compared with the bytes the generator expects, so a fast wrong
+run cannot pass. A second table runs the default source at several sizes
+and gives the time per line against the smallest.
+
+With a second assembler (BASE, an earlier build), every case also runs with
+it, interleaved in the same rounds, so that before and after are measured
+under the same load; its rows carry the suffix " (base)".
+
+Beside the wall time each row gives the processor time (user and system)
+and its ratio: on a machine that others share, it moves less with their
+load than the wall time does. Peak memory is taken from /usr/bin/time when
+it is there: the resident maximum that the kernel reports to this script
+for its own child includes the memory of this script at the fork.
+
+usage: bench.py TAVASM FLOOR DIR [ROUNDS] [SIZES] [BASE]
+"""
+
+import os
+import struct
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TIME = "/usr/bin/time"
+BIG = 1_000_000
+
+
+def generate(dir_, name, lines, variant):
+    path = os.path.join(dir_, name)
+    expect = path + ".expect"
+    if not (os.path.exists(path) and os.path.exists(expect)):
+        with open(path, "w") as out:
+            subprocess.run([sys.executable, os.path.join(HERE, "gen.py"), str(lines), variant, expect],
+                           stdout=out, check=True)
+    return name
+
+
+def run_timed(argv, cwd):
+    """Wall seconds, processor seconds and peak resident KiB of one run."""
+    measured = os.path.exists(TIME)
+    report = os.path.join(cwd, "time.txt")
+    if measured:
+        argv = [TIME, "-f", "%M", "-o", report] + argv
+    start = time.perf_counter()
+    p = subprocess.Popen(argv, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    _, status, usage = os.wait4(p.pid, 0)
+    wall = time.perf_counter() - start
+    cpu = usage.ru_utime + usage.ru_stime
+    err = p.stderr.read().decode(errors="replace")
+    p.stderr.close()
+    code = os.waitstatus_to_exitcode(status)
+    if code != 0:
+        sys.exit(f"bench: {' '.join(argv)} failed (status {code}): {err}")
+    if measured:
+        with open(report) as f:
+            peak = int(f.read().split()[-1])
+        os.remove(report)
+        return wall, cpu, peak
+    return wall, cpu, usage.ru_maxrss
+
+
+def object_sections(path):
+    """Name -> raw bytes of each initialized section of an object file."""
+    data = open(path, "rb").read()
+    nscns = struct.unpack_from("<H", data, 2)[0]
+    opthdr = struct.unpack_from("<H", data, 16)[0]
+    out = {}
+    for i in range(nscns):
+        h = 20 + opthdr + 40 * i
+        name = data[h:h + 8].rstrip(b"\0").decode()
+        size, scnptr = struct.unpack_from("<II", data, h + 16)
+        flags = struct.unpack_from("<H", data, h + 36)[0]
+        if flags & 0x80:  # uninitialized: no raw data
+            continue
+        out[name] = data[scnptr:scnptr + size] if scnptr else b""
+    return out
+
+
+def check_object(dir_, source, obj):
+    expected = {}
+    for line in open(os.path.join(dir_, source + ".expect")):
+        name, hexbytes = line.split()
+        expected[name] = bytes.fromhex(hexbytes) if hexbytes != "-" else b""
+    got = object_sections(os.path.join(dir_, obj))
+    if got != expected:
+        for name in sorted(set(got) | set(expected)):
+            if got.get(name) != expected.get(name):
+                sys.exit(f"bench: {source}: section {name} differs from the expected bytes")
+        sys.exit(f"bench: {source}: the sections differ from the expected ones")
+
+
+def median(values):
+    v = sorted(values)
+    return v[len(v) // 2]
+
+
+def measure(dir_, cases, rounds):
+    """Runs the cases (name, argv, checked source or None) in interleaved
+    rounds; name -> (median wall seconds, median processor seconds, peak KiB)."""
+    walls = {name: [] for name, _, _ in cases}
+    cpus = {name: [] for name, _, _ in cases}
+    peaks = {name: 0 for name, _, _ in cases}
+    for _ in range(rounds):
+        for name, argv, source in cases:
+            wall, cpu, peak = run_timed(argv, dir_)
+            walls[name].append(wall)
+            cpus[name].append(cpu)
+            peaks[name] = max(peaks[name], peak)
+            if source:
+                check_object(dir_, source, source[:-4] + ".obj")
+    return {name: (median(walls[name]), median(cpus[name]), peaks[name]) for name in walls}
+
+
+def main():
+    tavasm, floor, dir_ = sys.argv[1], sys.argv[2], sys.argv[3]
+    rounds = int(sys.argv[4]) if len(sys.argv) > 4 else 5
+    sizes = [int(x) for x in (sys.argv[5] if len(sys.argv) > 5 else "100000,1000000,4000000").split(",")]
+    base = sys.argv[6] if len(sys.argv) > 6 and sys.argv[6] else None
+    os.makedirs(dir_, exist_ok=True)
+    default = generate(dir_, "bench.asm", BIG, "default")
+    labels = generate(dir_, "labels.asm", BIG, "labels")
+    comments = generate(dir_, "comments.asm", BIG, "comments")
+    programs = [("", tavasm)] + ([(" (base)", base)] if base else [])
+
+    def asm(program, source, *extra):
+        return [program, "-q", "--s", source, source[:-4] + ".obj"] + list(extra)
+
+    # name, source, extra options, base name, target ratio
+    rows = [
+        ("tavasm -q --s", default, [], "floor", 5.0),
+        ("with -l", default, ["-l"], "tavasm -q --s", 1.5),
+        ("211,000 labels", labels, [], "tavasm -q --s", 1.15),
+        ("long comments", comments, [], "tavasm -q --s", 1.3),
+    ]
+    cases = [("floor", [floor, default], None)]
+    for suffix, program in programs:
+        cases += [(name + suffix, asm(program, source, *extra), source) for name, source, extra, _, _ in rows]
+    result = measure(dir_, cases, rounds)
+
+    print(f"1,000,000 lines, {rounds} interleaved rounds, medians; every object checked against the expected bytes")
+    print(f"{'case':<23} {'median s':>9} {'ratio':>7} {'to':<21} {'target':>7} {'holds':>6} {'cpu s':>7} "
+          f"{'ratio':>6} {'peak MiB':>9}")
+    wall, cpu, peak = result["floor"]
+    print(f"{'floor':<23} {wall:9.3f} {'':>7} {'':<21} {'':>7} {'':>6} {cpu:7.3f} {'':>6} {peak / 1024:9.1f}")
+    for suffix, _ in programs:
+        for name, _, _, to, target in rows:
+            wall, cpu, peak = result[name + suffix]
+            to_name = to if to == "floor" else to + suffix
+            ratio = wall / result[to_name][0]
+            cpu_ratio = cpu / result[to_name][1]
+            holds = "yes" if ratio <= target else "NO"
+            print(f"{name + suffix:<23} {wall:9.3f} {ratio:7.2f} {to_name:<21} {target:6.2f}x {holds:>6} "
+                  f"{cpu:7.3f} {cpu_ratio:6.2f} {peak / 1024:9.1f}")
+    limit = 48
+    for suffix, _ in programs:
+        peak = result["tavasm -q --s" + suffix][2] / 1024
+        print(f"peak memory of tavasm -q --s{suffix}: {peak:.1f} MiB (target under {limit} MiB: "
+              f"{'yes' if peak < limit else 'NO'})")
+    if base:
+        for name, _, _, _, _ in rows:
+            print(f"{name}: {result[name][0] / result[name + ' (base)'][0]:.2f} of the base's time "
+                  f"({result[name][1] / result[name + ' (base)'][1]:.2f} of its processor time)")
+
+    print()
+    print("scaling: tavasm -q --s on the default source; per-line time against the smallest size")
+    scale = [(lines, default if lines == BIG else generate(dir_, f"bench{lines}.asm", lines, "default"))
+             for lines in sizes]
+    cases = [(f"{lines}{suffix}", asm(program, source), source) for suffix, program in programs
+             for lines, source in scale]
+    result = measure(dir_, cases, rounds)
+    print(f"{'lines':>16} {'median s':>9} {'us/line':>8} {'ratio':>6} {'cpu s':>7} {'us/line':>8} {'ratio':>6} "
+          f"{'peak MiB':>9} {'KiB/1000 lines':>15}")
+    for suffix, _ in programs:
+        first_wall, first_cpu = (t / sizes[0] for t in result[f"{sizes[0]}{suffix}"][:2])
+        worst = worst_cpu = 0
+        for lines in sizes:
+            wall, cpu, peak = result[f"{lines}{suffix}"]
+            ratio, cpu_ratio = wall / lines / first_wall, cpu / lines / first_cpu
+            worst, worst_cpu = max(worst, ratio), max(worst_cpu, cpu_ratio)
+            print(f"{str(lines) + suffix:>16} {wall:9.3f} {wall / lines * 1e6:8.3f} {ratio:6.2f} {cpu:7.3f} "
+                  f"{cpu / lines * 1e6:8.3f} {cpu_ratio:6.2f} {peak / 1024:9.1f} {peak / (lines / 1000):15.1f}")
+        print(f"largest per-line ratio{suffix}: wall {worst:.2f}, processor {worst_cpu:.2f} "
+              f"(target within 1.20: {'yes' if worst <= 1.2 else 'NO'})")
+
+
+if __name__ == "__main__":
+    main()

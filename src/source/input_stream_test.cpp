@@ -1,0 +1,72 @@
+#include "source/input_stream.h"
+
+#include <gtest/gtest.h>
+
+#include "fake_host.h"
+
+namespace {
+
+// Everything a reader gets from a stream: lines of at most `limit`
+// characters, then a seek back to a position taken on the way and the
+// characters from there one at a time.
+std::vector<std::string> read_all(InputStream& in, size_t limit) {
+  std::vector<std::string> out;
+  std::string line;
+  uint64_t mark = 0;
+  while (in.read_line(line, limit)) {
+    out.push_back(line);
+    if (out.size() == 2) mark = in.tell();
+  }
+  out.push_back(in.at_end() ? "<end>" : "<not at end>");
+  EXPECT_TRUE(in.seek(mark));
+  std::string rest;
+  for (int c; (c = in.read_char()) != InputStream::END;) rest.push_back(static_cast<char>(c));
+  out.push_back(rest);
+  EXPECT_FALSE(in.seek(in.tell() + 1));  // past the end
+  return out;
+}
+
+// A file read through a small window gives what the same text in memory
+// gives, whatever the window size: line feeds, CR LF and a lone CR (also
+// split over two windows), Ctrl-Z, a missing last line feed, lines longer
+// than the window and longer than the limit.
+TEST(InputStream, FileThroughAWindowReadsAsTextInMemory) {
+  const std::string long_line = std::string(300, 'x') + "\n";
+  const std::vector<std::string> texts = {
+      "",
+      "a\n",
+      " MOV R5,R6\n NOP\nlast",
+      "one\r\ntwo\rthree\r\n\r\nfour\r",
+      "ab\x1a" "c\n\x1a\x1a\nd\x1a",
+      long_line + "short\n" + long_line + "x\r\ny",
+      "\r\n\r\n\r\n",
+  };
+  for (const std::string& text : texts) {
+    for (size_t block : {1, 2, 3, 7, 64, 4096}) {
+      SCOPED_TRACE("text " + std::to_string(&text - texts.data()) + ", block " + std::to_string(block));
+      InputStream memory{std::string(text)};
+      FakeHost host;
+      host.files["src.asm"] = text;
+      InputStream file(host.open_file("src.asm"), text.size(), block);
+      EXPECT_EQ(read_all(memory, 201), read_all(file, 201));
+    }
+  }
+}
+
+// A file that turns out shorter than its size said (it shrank while being
+// read) ends where the reading stops.
+TEST(InputStream, FileThatShrankEndsWhereReadingStops) {
+  FakeHost host;
+  host.files["src.asm"] = "one\ntwo\n";
+  InputStream file(host.open_file("src.asm"), 100, 4);
+  std::string line;
+  ASSERT_TRUE(file.read_line(line, 201));
+  EXPECT_EQ("one\n", line);
+  ASSERT_TRUE(file.read_line(line, 201));
+  EXPECT_EQ("two\n", line);
+  EXPECT_FALSE(file.read_line(line, 201));
+  EXPECT_EQ(InputStream::END, file.read_char());
+  EXPECT_TRUE(file.at_end());
+}
+
+}  // namespace
