@@ -234,6 +234,22 @@ TEST_F(Smoke, SignalsRemoveTemporaryAndUnfinishedFiles) {
 // give the bytes the same runs give one after another: each uses a macro,
 // a macro library and a section that spills to a scratch file, and each
 // writes an object file, a listing and a ROM image.
+// A console piped into a reader that stops early (| head) ends the run on
+// SIGPIPE like the other signals: nothing temporary or unfinished stays.
+TEST_F(Smoke, ConsoleIntoAClosedPipeLeavesNoFile) {
+  std::string source;
+  for (int i = 0; i < 20000; ++i) source += " .nosuch\n";  // far more messages than a pipe holds
+  write("prog.asm", source);
+  std::string cmd = "cd '" + dir.string() + "' && bash -c \"'" TAVASM_PROGRAM
+                    "' prog.asm -l --t -z | head -c 10 > /dev/null; echo \\${PIPESTATUS[0]} > status.txt\"";
+  ASSERT_EQ(0, std::system(cmd.c_str()));
+  EXPECT_EQ("141\n", read("status.txt"));
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ((std::vector<std::string>{"prog.asm", "status.txt"}), names);
+}
+
 TEST_F(Smoke, SixteenRunsAtOnceMatchTheSameRunsInTurn) {
   constexpr int RUNS = 16;
   std::string member_data = "LIBM .macro a\r\n .byte a,a+1\r\n .endm\r\n";

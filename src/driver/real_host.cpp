@@ -85,7 +85,8 @@ void install_signal_cleanup() {
   std::memset(&action, 0, sizeof action);
   action.sa_handler = remove_unfinished_and_exit;
   sigfillset(&action.sa_mask);  // one handler run at a time
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+  // SIGPIPE: the console went into a pipe whose reader has gone (| head).
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
     // A signal ignored at start (nohup, a background job) stays ignored.
     struct sigaction before;
     if (sigaction(signal_number, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;

@@ -25,7 +25,7 @@ class RealHost : public Host {
   std::tm local_time(int64_t seconds) override;
 };
 
-/// Installs the handler of SIGINT, SIGTERM and SIGHUP: it removes the files
+/// Installs the handler of SIGINT, SIGTERM, SIGHUP and SIGPIPE: it removes the files
 /// named through remove_on_signal and exits with 128 plus the signal number.
 /// A signal ignored when the program starts is left ignored.
 void install_signal_cleanup();
