@@ -24,7 +24,7 @@ ExprState& state(Assembler& as) { return as.expr; }
 
 // Pushes a fresh slot; false ("EXPRESSION OUT OF BOUNDS") when the
 // expression needs more pending operands than the stack holds.
-bool push_slot(Assembler& as, const ExprValue& v = ExprValue{}) {
+bool push_slot(Assembler& as, const ExprValue& v = blank_value) {
   std::vector<ExprValue>& stack = state(as).stack;
   if (stack.size() >= MAX_OPERANDS) {
     report_message(as, MSG_EXPRESSION_OUT_OF_BOUNDS);
@@ -454,29 +454,28 @@ bool parse_primary(Assembler& as) {
   ScanState& s = as.scan;
   bool ok = true;
   switch (s.token_kind) {
-    case TOK_NUMBER: {
-      ExprValue v;
-      v.value = s.token_value;
-      ok = push_slot(as, v);
+    // A term is filled in on its slot: a value put together on the side
+    // and then copied in is read back before its stores have settled.
+    case TOK_NUMBER:
+      ok = push_slot(as);
+      if (ok) state(as).stack.back().value = s.token_value;
       break;
-    }
-    case TOK_STRING: {
-      ExprValue v;
-      v.value = string_value(s.token_string);
-      ok = push_slot(as, v);
+    case TOK_STRING:
+      ok = push_slot(as);
+      if (ok) state(as).stack.back().value = string_value(s.token_string);
       break;
-    }
     case TOK_REAL: ok = real_primary(as); break;
     case TOK_IDENT: ok = symbol_term(as); break;
-    case TOK_DOLLAR: {
-      ExprValue v;
-      v.value = as.sections.location_counter;
-      v.kind = EXPR_RELOC;
-      v.section = as.sections.current_section;
-      v.reloc_count = 1;
-      ok = push_slot(as, v);
+    case TOK_DOLLAR:
+      ok = push_slot(as);
+      if (ok) {
+        ExprValue& v = state(as).stack.back();
+        v.value = as.sections.location_counter;
+        v.kind = EXPR_RELOC;
+        v.section = as.sections.current_section;
+        v.reloc_count = 1;
+      }
       break;
-    }
     case TOK_LOCAL:
       report_message(as, MSG_ILLEGAL_USE_OF_LOCAL_LABEL);  // only accepted as a whole expression
       return false;
@@ -575,8 +574,11 @@ bool parse_expression(Assembler& as) {
 void eval_expression(Assembler& as, ExprValue& result, bool allow_label_difference, RealMode real_mode) {
   ExprState& ex = state(as);
   StackInUse in_use(ex);
+  // A constant zero, not a temporary: the temporary is read back as a
+  // whole right after its fields were stored one by one, a slow path.
+  static constexpr Real zero{};
   result.value = 0;
-  result.real = Real{};
+  result.real = zero;
   result.negative = false;
   result.defined = false;
   result.width = 16;
@@ -619,6 +621,8 @@ void eval_expression(Assembler& as, ExprValue& result, bool allow_label_differen
       return;
     }
   }
-  classify_width(v);
+  // The width is set on the copy: set on `v` first, the copy would read
+  // it back at once as part of a larger piece.
   result = v;
+  classify_width(result);
 }

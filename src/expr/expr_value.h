@@ -37,6 +37,11 @@ struct ExprValue {
   Section* section = nullptr;  ///< the section a relocatable value is relative to
 };
 
+/// A fresh value. Copying this constant is cheaper than copying a
+/// temporary `ExprValue{}`: the temporary's fields are stored one by one
+/// and then read back as a whole before the stores have settled.
+inline constexpr ExprValue blank_value{};
+
 /// The 32-bit integer that a real shares its storage with: its first two
 /// mantissa words. A real value's `value` always holds it, so whatever reads
 /// the integer of a real (listing, object symbols, widths) reads these bits.

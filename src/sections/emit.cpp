@@ -42,11 +42,11 @@ void emit_byte(Assembler& as, uint8_t b) {
       // after an error is not filled: it could span gigabytes.
       static constexpr uint8_t zeros[256] = {};
       while (raw.size() < offset) {
-        raw.append(as.host, section_name(s), zeros, static_cast<size_t>(std::min<uint64_t>(256, offset - raw.size())));
+        raw.append(as.host, section_name_view(s), zeros, static_cast<size_t>(std::min<uint64_t>(256, offset - raw.size())));
       }
-      raw.append(as.host, section_name(s), &b, 1);
+      raw.append_byte(as.host, section_name_view(s), b);
     } else {
-      raw.append(as.host, section_name(s), &b, 1);
+      raw.append_byte(as.host, section_name_view(s), b);
     }
   }
   ++st.location_counter;
@@ -64,7 +64,7 @@ void emit_zeros(Assembler& as, uint32_t count) {
     uint64_t start = section_start(as, s);
     if (st.location_counter >= start && st.location_counter - start == s.object.raw.size()) {
       auto n = static_cast<uint32_t>(std::min<uint64_t>(count, sizeof zeros));
-      s.object.raw.append(as.host, section_name(s), zeros, n);
+      s.object.raw.append(as.host, section_name_view(s), zeros, n);
       st.location_counter += n;
       count -= n;
     } else {

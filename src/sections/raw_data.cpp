@@ -7,17 +7,17 @@
 #include "driver/fatal.h"
 #include "listing/format.h"
 
-void RawData::spill(Host& host, const std::string& section_name) {
+void RawData::spill(Host& host, std::string_view section_name) {
   if (!spill_file_) spill_file_ = host.create_scratch_file();
   std::string_view bytes(reinterpret_cast<const char*>(buffer_.data()), buffer_.size());
   if (!spill_file_ || !spill_file_->seek_end() || !spill_file_->write(bytes)) {
-    throw FatalError{strprintf("Section %8s too large, aborting\n", section_name.c_str())};
+    throw FatalError{strprintf("Section %8s too large, aborting\n", std::string(section_name).c_str())};
   }
   spilled_ += buffer_.size();
   buffer_.clear();
 }
 
-void RawData::append(Host& host, const std::string& section_name, const uint8_t* bytes, size_t count) {
+void RawData::append(Host& host, std::string_view section_name, const uint8_t* bytes, size_t count) {
   while (count > 0) {
     if (buffer_.size() >= BLOCK) spill(host, section_name);
     size_t take = std::min(count, BLOCK - buffer_.size());

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "driver/host.h"
@@ -16,7 +17,12 @@ class RawData {
 
   /// Appends bytes; a full block is first moved to the scratch file.
   /// Throws FatalError ("Section %8s too large, aborting") when that fails.
-  void append(Host& host, const std::string& section_name, const uint8_t* bytes, size_t count);
+  void append(Host& host, std::string_view section_name, const uint8_t* bytes, size_t count);
+  /// Appends one byte, the usual case of append.
+  void append_byte(Host& host, std::string_view section_name, uint8_t byte) {
+    if (buffer_.size() >= BLOCK) spill(host, section_name);
+    buffer_.push_back(byte);
+  }
   /// Replaces a byte already held.
   void set_byte(uint64_t offset, uint8_t value);
   /// Bytes held in all, spilled ones included.
@@ -30,7 +36,7 @@ class RawData {
   void clear();
 
  private:
-  void spill(Host& host, const std::string& section_name);
+  void spill(Host& host, std::string_view section_name);
 
   std::vector<uint8_t> buffer_;
   std::unique_ptr<HostFile> spill_file_;

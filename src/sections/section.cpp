@@ -58,9 +58,11 @@ void switch_to(Assembler& as, Section* target, bool created) {
 
 }  // namespace
 
-std::string section_name(const Section& s) {
+std::string section_name(const Section& s) { return std::string(section_name_view(s)); }
+
+std::string_view section_name_view(const Section& s) {
   const char* begin = s.s_name.data();
-  return std::string(begin, strnlen(begin, s.s_name.size()));
+  return std::string_view(begin, strnlen(begin, s.s_name.size()));
 }
 
 bool section_name_matches(const Section& s, std::string_view name) { return s.s_name == padded_name(name); }

@@ -70,6 +70,8 @@ struct SectionState {
 
 /// The section's name as text.
 std::string section_name(const Section& s);
+/// The same as a view of the section's own name field.
+std::string_view section_name_view(const Section& s);
 /// Whether `name` names the section: the first 8 characters decide.
 bool section_name_matches(const Section& s, std::string_view name);
 /// The section named so in its first 8 characters, or null.

@@ -60,8 +60,11 @@ inline void classify(ScanState& s, bool raw) {
     s.char_class = CLASS_END;
     return;
   }
+  // Both are stored together, so that a test of the pair right after
+  // (such as "a '?' of class OTHER") reads them back in one piece.
+  uint8_t cls = class_table[c];
   s.current_char = c;
-  s.char_class = class_table[c];
+  s.char_class = cls;
 }
 
 inline void advance(ScanState& s, bool raw) {

@@ -9,8 +9,11 @@ namespace {
 
 bool operand_ends(const ScanState& s) { return (s.token_kind & (TOK_COMMA | TOK_END)) != 0; }
 
+// Copied from a constant, as blank_value is (expr/expr_value.h).
+constexpr Operand blank_operand{};
+
 void evaluate(Assembler& as, ExprValue& v) {
-  v = ExprValue{};
+  v = blank_value;
   eval_expression(as, v, true, REAL_MODE_INTEGER);
 }
 
@@ -135,7 +138,7 @@ uint16_t parse_index(Assembler& as, Operand& op, uint16_t prefix) {
 uint16_t parse_operand(Assembler& as, int i) {
   ScanState& s = as.scan;
   Operand& op = as.target.operand[static_cast<size_t>(i)];
-  op = Operand{};
+  op = blank_operand;
   if (s.token_kind == TOK_END) {
     op.value.value = 0;
     op.mode = MODE_NO_OPERAND;
