@@ -74,6 +74,9 @@ class InputStream {
     return true;
   }
   bool at_end() const { return pos_ >= size(); }
+  /// The file gave fewer bytes than it had when opened (a read error, or it
+  /// shrank while being read): the stream ended early.
+  bool read_short() const { return read_short_; }
   /// The bytes the stream reads, as they stand: only for a stream over text
   /// in memory (libraries are read so; the main source is never asked).
   const std::string& contents() const { return *data_; }
@@ -83,7 +86,7 @@ class InputStream {
   char at(uint64_t position) const { return (*data_)[static_cast<size_t>(position - base_)]; }
   /// Makes the window hold the `count` bytes from the position, or as many
   /// as the file has. Text in memory always holds everything. A file that
-  /// reads short (it shrank while being read) ends where the reading stopped.
+  /// reads short ends where the reading stopped, and says so.
   void fill(size_t count) {
     if (!file_) return;
     uint64_t want = std::min<uint64_t>(pos_ + count, file_size_);
@@ -93,7 +96,10 @@ class InputStream {
     size_t got = file_->seek(pos_) ? file_->read(window_.data(), length) : 0;
     window_.resize(got);
     base_ = pos_;
-    if (base_ + got < want) file_size_ = base_ + got;
+    if (base_ + got < want) {
+      file_size_ = base_ + got;
+      read_short_ = true;
+    }
     window_plain_ = !std::memchr(window_.data(), '\r', got) && !std::memchr(window_.data(), 26, got);
   }
 
@@ -102,7 +108,8 @@ class InputStream {
   std::unique_ptr<HostFile> file_;  ///< none for text in memory
   std::string window_;              ///< the file's bytes from base_
   uint64_t base_ = 0;
-  bool window_plain_ = false;  ///< the window holds no CR and no Ctrl-Z: its lines need no conversion
+  bool window_plain_ = false;
+  bool read_short_ = false;  ///< the window holds no CR and no Ctrl-Z: its lines need no conversion
   uint64_t file_size_ = 0;
   size_t block_ = 0;
   uint64_t pos_ = 0;

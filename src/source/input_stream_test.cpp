@@ -53,8 +53,8 @@ TEST(InputStream, FileThroughAWindowReadsAsTextInMemory) {
   }
 }
 
-// A file that turns out shorter than its size said (it shrank while being
-// read) ends where the reading stops.
+// A file that turns out shorter than its size said (a read error, or it
+// shrank while being read) ends where the reading stops, and says so.
 TEST(InputStream, FileThatShrankEndsWhereReadingStops) {
   FakeHost host;
   host.files["src.asm"] = "one\ntwo\n";
@@ -67,6 +67,7 @@ TEST(InputStream, FileThatShrankEndsWhereReadingStops) {
   EXPECT_FALSE(file.read_line(line, 201));
   EXPECT_EQ(InputStream::END, file.read_char());
   EXPECT_TRUE(file.at_end());
+  EXPECT_TRUE(file.read_short());
 }
 
 }  // namespace

@@ -25,6 +25,10 @@ void read_source_line(Assembler& as) {
   SourceState& src = as.source;
   std::string& line = src.line_buffer;
   if (!src.input.has_main() || !src.input.top().stream->read_line(line, READ_LIMIT)) {
+    // A source cut short by a failed read must not pass for a complete one.
+    if (src.input.has_main() && src.input.top().stream->read_short()) {
+      throw FatalError{"\n>> cannot read source file : " + as.options.source_name + "\n"};
+    }
     line.assign(1, '\n');
     as.pass.end_of_source = true;
     return;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "asm_fixture.h"
+#include "driver/fatal.h"
+#include "source/input_stream.h"
 
 namespace {
 
@@ -94,6 +96,25 @@ TEST(Reader, NulBytesStayInTheLine) {
   f.assemble(std::string("A\0B\n", 4) + "C\n");
   EXPECT_NE(nullptr, f.symbol("A"));
   EXPECT_NE(nullptr, f.symbol("C"));
+}
+
+// A main source that reads short (a read error, or the file shrank while
+// the run read it) ends the run: a source cut short never assembles as
+// though it were complete.
+TEST(Reader, SourceCutShortByAFailedReadIsFatal) {
+  FakeHost host;
+  host.files["t.asm"] = " .word 1\n";
+  Assembler as(host);
+  as.options.source_name = "t.asm";
+  as.source.input.open_main(std::make_unique<InputStream>(host.open_file("t.asm"), 100), "");
+  read_source_line(as);
+  EXPECT_EQ(" .word 1\n", as.source.line_buffer);
+  try {
+    read_source_line(as);
+    ADD_FAILURE() << "a short read passed for the end of the source";
+  } catch (const FatalError& e) {
+    EXPECT_EQ("\n>> cannot read source file : t.asm\n", e.text);
+  }
 }
 
 }  // namespace
