@@ -36,16 +36,17 @@ void emit_byte(Assembler& as, uint8_t b) {
     uint64_t offset = st.location_counter - section_start(as, s);
     if (offset < raw.size()) {
       raw.set_byte(offset, b);
-    } else if (raw.size() < offset && !run_has_errors(as)) {
-      // Room the counter passed over reads as zeros. Only an error can make
-      // the counter jump (and then no object file is written), so a jump
-      // after an error is not filled: it could span gigabytes.
-      static constexpr uint8_t zeros[256] = {};
-      while (raw.size() < offset) {
-        raw.append(as.host, section_name_view(s), zeros, static_cast<size_t>(std::min<uint64_t>(256, offset - raw.size())));
-      }
-      raw.append_byte(as.host, section_name_view(s), b);
     } else {
+      if (raw.size() < offset && !run_has_errors(as)) {
+        // Room the counter passed over reads as zeros. Only an error can
+        // make the counter jump (and then no object file is written), so a
+        // jump after an error is not filled: it could span gigabytes.
+        static constexpr uint8_t zeros[256] = {};
+        while (raw.size() < offset) {
+          raw.append(as.host, section_name_view(s), zeros,
+                     static_cast<size_t>(std::min<uint64_t>(256, offset - raw.size())));
+        }
+      }
       raw.append_byte(as.host, section_name_view(s), b);
     }
   }
