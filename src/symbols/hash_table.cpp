@@ -1,6 +1,41 @@
 // The name hash of the chained tables.
 #include "symbols/hash_table.h"
 
+#include <cstdlib>
+#include <new>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+namespace {
+
+constexpr size_t HUGE_PAGE = size_t{2} << 20;
+
+}  // namespace
+
+void* allocate_slot_bytes(size_t bytes) {
+  if (bytes >= HUGE_PAGE) {
+    size_t rounded = (bytes + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
+    if (void* p = std::aligned_alloc(HUGE_PAGE, rounded)) {
+#if defined(MADV_HUGEPAGE)
+      madvise(p, rounded, MADV_HUGEPAGE);  // advice only: without it the pages are ordinary
+#endif
+      return p;
+    }
+    throw std::bad_alloc();
+  }
+  return ::operator new(bytes);
+}
+
+void free_slot_bytes(void* p, size_t bytes) {
+  if (bytes >= HUGE_PAGE) {
+    std::free(p);
+  } else {
+    ::operator delete(p);
+  }
+}
+
 int hash_name(std::string_view text) {
   if (text.empty()) return 0;
   uint32_t h = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(text[0])));
@@ -9,17 +44,6 @@ int hash_name(std::string_view text) {
   }
   int32_t r = static_cast<int32_t>(h) % HASH_BUCKETS;  // truncating: keeps the sign of h
   return r < 0 ? -r : r;
-}
-
-std::string_view folded_upper(std::string_view text, std::string& buffer) {
-  for (char c : text) {
-    if (c >= 'a' && c <= 'z') {
-      buffer.assign(text);
-      fold_upper(buffer);
-      return buffer;
-    }
-  }
-  return text;
 }
 
 void fold_upper(std::string& text) {

@@ -19,17 +19,69 @@ int hash_name(std::string_view text);
 
 /// Changes the lower-case letters of `text` to upper case in place.
 void fold_upper(std::string& text);
-/// `text` with its lower-case letters in upper case: `text` itself when it
-/// has none (the usual case, no copy), else a folded copy put in `buffer`.
-std::string_view folded_upper(std::string_view text, std::string& buffer);
+
+constexpr uint64_t INDEX_HASH_START = 0xcbf29ce484222325ull;
+constexpr uint64_t INDEX_HASH_PRIME = 0x100000001b3ull;
+
+/// Memory for SlotAllocator: `bytes` bytes aligned for any slot, on huge
+/// pages when it is large and the system has them; never null (throws
+/// std::bad_alloc).
+void* allocate_slot_bytes(size_t bytes);
+void free_slot_bytes(void* p, size_t bytes);
 
 /// A 64-bit hash of a name for the name index (FNV-1a over the bytes):
 /// cheap for the short names of a source, and spread well over all bits.
 inline uint64_t index_hash(std::string_view text) {
-  uint64_t h = 0xcbf29ce484222325ull;
-  for (char c : text) h = (h ^ static_cast<uint8_t>(c)) * 0x100000001b3ull;
+  uint64_t h = INDEX_HASH_START;
+  for (char c : text) h = (h ^ static_cast<uint8_t>(c)) * INDEX_HASH_PRIME;
   return h;
 }
+
+/// A name as the index looks it up: its text and that text's index_hash.
+struct NameKey {
+  std::string_view text;
+  uint64_t hash = 0;
+};
+
+/// The key of `text`, as it stands.
+inline NameKey exact_key(std::string_view text) { return {text, index_hash(text)}; }
+
+/// The key of `text` with its lower-case letters in upper case, folded and
+/// hashed in one pass over the name. The text is `text` itself when it has
+/// no lower-case letter (the usual case, no copy), else a folded copy put
+/// in `buffer`.
+inline NameKey upper_key(std::string_view text, std::string& buffer) {
+  uint64_t h = INDEX_HASH_START;
+  bool lower = false;
+  for (char c : text) {
+    auto u = static_cast<uint8_t>(c);
+    if (static_cast<uint8_t>(u - 'a') < 26) {
+      u = static_cast<uint8_t>(u - 'a' + 'A');
+      lower = true;
+    }
+    h = (h ^ u) * INDEX_HASH_PRIME;
+  }
+  if (!lower) return {text, h};
+  buffer.assign(text);
+  fold_upper(buffer);
+  return {buffer, h};
+}
+
+/// Allocator of the index's slot array. Lookups land anywhere in it, so a
+/// large array costs an address-translation miss on most lookups; one of
+/// 2 MiB or more is given huge pages where the system offers them, which
+/// takes those misses away.
+template <typename T>
+struct SlotAllocator {
+  using value_type = T;
+  SlotAllocator() = default;
+  template <typename U>
+  SlotAllocator(const SlotAllocator<U>&) {}
+  T* allocate(size_t n) { return static_cast<T*>(allocate_slot_bytes(n * sizeof(T))); }
+  void deallocate(T* p, size_t n) { free_slot_bytes(p, n * sizeof(T)); }
+  template <typename U>
+  bool operator==(const SlotAllocator<U>&) const { return true; }
+};
 
 /// An open-addressed index from names to records, beside the bucket chains:
 /// a slot holds the record and its name's hash, so a probe compares names
@@ -39,13 +91,12 @@ inline uint64_t index_hash(std::string_view text) {
 template <typename Record>
 class NameIndex {
  public:
-  Record* find(std::string_view name) const { return find(name, index_hash(name)); }
-  Record* find(std::string_view name, uint64_t hash) const {
+  Record* find(NameKey key) const {
     if (slots_.empty()) return nullptr;
-    for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
+    for (size_t i = key.hash & mask_;; i = (i + 1) & mask_) {
       const Slot& slot = slots_[i];
       if (!slot.record) return nullptr;
-      if (slot.hash == hash && slot.record->name == name) return slot.record;
+      if (slot.hash == key.hash && slot.record->name == key.text) return slot.record;
     }
   }
   /// Makes `record` the one its name finds.
@@ -81,7 +132,7 @@ class NameIndex {
     }
   }
   void grow() {
-    std::vector<Slot> old = std::move(slots_);
+    std::vector<Slot, SlotAllocator<Slot>> old = std::move(slots_);
     slots_.assign(old.empty() ? 64 : 2 * old.size(), Slot{});
     mask_ = slots_.size() - 1;
     for (const Slot& slot : old) {
@@ -92,7 +143,7 @@ class NameIndex {
     }
   }
 
-  std::vector<Slot> slots_;
+  std::vector<Slot, SlotAllocator<Slot>> slots_;
   size_t mask_ = 0;
   size_t count_ = 0;
 };
@@ -103,7 +154,8 @@ template <typename Record>
 class ChainedTable {
  public:
   /// Newest record of the name, or null.
-  Record* find(std::string_view name) const { return index_.find(name); }
+  Record* find(std::string_view name) const { return index_.find(exact_key(name)); }
+  Record* find(NameKey key) const { return index_.find(key); }
   /// Links the record at the head of its chain; it becomes the newest of its name.
   void link(Record* record) {
     int bucket = hash_name(record->name);

@@ -18,13 +18,21 @@ Symbol* new_symbol(Assembler& as, std::string_view name) {
   return &s;
 }
 
+namespace {
+
+NameKey symbol_lookup_key(const Assembler& as, std::string_view name, std::string& buffer) {
+  return as.options.case_sensitive ? exact_key(name) : upper_key(name, buffer);
+}
+
+}  // namespace
+
 Symbol* find_symbol(Assembler& as, LookupMode mode, std::string_view name) {
   std::string buffer;
-  std::string_view key = as.options.case_sensitive ? name : folded_upper(name, buffer);
+  NameKey key = symbol_lookup_key(as, name, buffer);
   Symbol* s = as.symbols.symbol_table.find(key);
   if (as.pass.pass_one) return s;
   if (!s) {
-    s = new_symbol(as, key);
+    s = new_symbol(as, key.text);
     s->state = SYM_REFERENCED;
     s->width = 16;
     as.symbols.symbol_table.link(s);
@@ -52,7 +60,7 @@ bool insert_symbol(Assembler& as, Symbol* symbol) {
 
 Operation* find_operation(const SymbolState& st, std::string_view name) {
   std::string buffer;
-  return st.operation_table.find(folded_upper(name, buffer));
+  return st.operation_table.find(upper_key(name, buffer));
 }
 
 void insert_operation(SymbolState& st, Operation* record) { st.operation_table.link(record); }
