@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "driver/assembler.h"
@@ -28,13 +29,33 @@ constexpr std::array<uint8_t, 256> make_class_table() {
 
 constexpr std::array<uint8_t, 256> class_table = make_class_table();
 
+// What may continue a name: NAME_CHAR for letters, digits, "_" and "$";
+// NAME_DOT for "." (which continues a name only in the operation field).
+enum NameCharBits : uint8_t { NAME_CHAR = 1, NAME_DOT = 2 };
+
+constexpr std::array<uint8_t, 256> make_name_table() {
+  std::array<uint8_t, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    if (class_table[c] == CLASS_IDENT || class_table[c] == CLASS_DIGIT) t[c] = NAME_CHAR;
+  }
+  t['.'] = NAME_DOT;
+  return t;
+}
+
+constexpr std::array<uint8_t, 256> name_table = make_name_table();
+
 bool at_text_end(const ScanState& s) { return s.scan_pos >= s.scan_last; }
 
-// Whether the eight characters at `text` are all spaces.
-bool eight_spaces(const char* text) {
+// The number of spaces that start the eight characters at `text` (8 when
+// all are spaces): the first byte that differs from a space, found in one
+// word compare.
+int leading_spaces_of_eight(const char* text) {
   uint64_t word;
   std::memcpy(&word, text, sizeof word);
-  return word == 0x2020202020202020ull;
+  uint64_t differ = word ^ 0x2020202020202020ull;
+  if (differ == 0) return 8;
+  if constexpr (std::endian::native == std::endian::little) return std::countr_zero(differ) / 8;
+  return std::countl_zero(differ) / 8;
 }
 
 // Classifies the character at the scan position. `raw` leaves ";" an
@@ -102,12 +123,9 @@ void collect_name(Assembler& as, bool dot_continues, size_t& read) {
   ScanState& s = as.scan;
   if (s.subst_depth == 0) {
     const char* text = s.scan_text->data();
+    uint8_t continues = dot_continues ? NAME_CHAR | NAME_DOT : NAME_CHAR;
     int end = s.scan_pos;
-    for (; end < s.scan_last; ++end) {
-      uint8_t c = static_cast<uint8_t>(text[end]);
-      uint8_t cls = class_table[c];
-      if (cls != CLASS_IDENT && cls != CLASS_DIGIT && !(c == '.' && dot_continues)) break;
-    }
+    while (end < s.scan_last && (name_table[static_cast<uint8_t>(text[end])] & continues)) ++end;
     size_t length = static_cast<size_t>(end - s.scan_pos);
     size_t room = MAX_NAME - std::min<size_t>(s.token_text.size(), MAX_NAME);
     s.token_text.append(text + s.scan_pos, std::min(length, room));
@@ -414,7 +432,11 @@ void skip_blanks(Assembler& as) {
     const char* text = s.scan_text->data();
     int pos = s.scan_pos + 1;
     // Runs of spaces, the common blanks, go eight at a time.
-    while (pos + 8 <= s.scan_last && eight_spaces(text + pos)) pos += 8;
+    while (pos + 8 <= s.scan_last) {
+      int spaces = leading_spaces_of_eight(text + pos);
+      pos += spaces;
+      if (spaces < 8) break;
+    }
     while (pos < s.scan_last && class_table[static_cast<uint8_t>(text[pos])] == CLASS_BLANK) ++pos;
     s.scan_pos = std::min(pos, s.scan_last);
     classify(s, false);

@@ -51,3 +51,50 @@ TEST(ChainedTable, NewestFirstAndRemoval) {
 }
 
 }  // namespace
+
+namespace {
+
+// A key folded in one pass must find what the folded name was stored as.
+TEST(NameKey, UpperKeyFoldsOnlyLowerCaseLetters) {
+  struct Case {
+    const char* name;
+    const char* folded;
+  } cases[] = {
+      {"MOV", "MOV"}, {"mov", "MOV"}, {"Loop_1$", "LOOP_1$"}, {"", ""},
+      {"a.b", "A.B"}, {"\xe4x", "\xe4X"},  // only a to z fold
+      {"@[`{", "@[`{"},                    // the characters around both letter ranges stay
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string buffer;
+    NameKey key = upper_key(c.name, buffer);
+    EXPECT_EQ(c.folded, key.text);
+    EXPECT_EQ(index_hash(c.folded), key.hash);
+    EXPECT_EQ(index_hash(c.name), exact_key(c.name).hash);
+  }
+}
+
+// Enough names that the slot array passes the size where it is allocated
+// on huge pages, grows there again, and still finds every name.
+TEST(ChainedTable, LargeIndexFindsEveryName) {
+  std::deque<Rec> store;
+  ChainedTable<Rec> table;
+  constexpr int COUNT = 300000;
+  for (int i = 0; i < COUNT; ++i) {
+    store.push_back(Rec{nullptr, "N" + std::to_string(i), i});
+    table.link(&store.back());
+  }
+  std::string buffer;
+  for (int i = 0; i < COUNT; i += 997) {
+    std::string name = "n" + std::to_string(i);
+    const Rec* r = table.find(upper_key(name, buffer));
+    ASSERT_NE(nullptr, r) << name;
+    EXPECT_EQ(i, r->id);
+  }
+  EXPECT_EQ(nullptr, table.find("N300000"));
+  table.remove_if([](const Rec* r) { return r->id % 2 == 1; });
+  EXPECT_EQ(nullptr, table.find("N1"));
+  EXPECT_EQ(2, table.find("N2")->id);
+}
+
+}  // namespace
