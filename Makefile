@@ -10,8 +10,20 @@ FUZZ_CI_SECONDS ?= 240
 
 .PHONY: all demo test bench fuzz fuzz-build fuzz-ci clean
 
+# The release build is optimised with a profile of its own runs (g++):
+# bench/profile.sh builds an instrumented assembler in build-profile/ and
+# records what it does on generated sources and the test inputs. PGO=0
+# builds without a profile.
+PGO ?= 1
+ifeq ($(PGO),1)
+PROFILE_FLAGS = -DTAVASM_PROFILE_USE=$(CURDIR)/build-profile/data
+else
+PROFILE_FLAGS = -UTAVASM_PROFILE_USE
+endif
+
 all:
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+	@if [ "$(PGO)" = 1 ]; then JOBS=$(JOBS) bench/profile.sh $(CURDIR)/build-profile; fi
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release $(PROFILE_FLAGS)
 	cmake --build build -j $(JOBS)
 
 demo: all
@@ -44,4 +56,4 @@ fuzz-ci: fuzz-build
 	fuzz/run.sh build-fuzz $(FUZZ_DIR) $(FUZZ_CI_SECONDS) $(FUZZ_RUNS)
 
 clean:
-	rm -rf build build-test build-fuzz
+	rm -rf build build-test build-fuzz build-profile
