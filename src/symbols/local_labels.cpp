@@ -2,7 +2,9 @@
 #include "symbols/local_labels.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "driver/assembler.h"
 
@@ -16,10 +18,13 @@ uint64_t place_key(uint16_t section, uint32_t value) { return static_cast<uint64
 
 // The newest record covers a stretch before any older one: records are
 // painted newest first, each onto the stretches still unowned, and `next`
-// skips painted stretches so every stretch is painted once.
-void index_stretches(const std::vector<LocalLabel>& list, uint16_t section, LocalLabelIndex::Stretches& st) {
-  for (const LocalLabel& r : list) {
-    if (r.section_number == section && r.block_start < r.block_end) {
+// skips painted stretches so every stretch is painted once. `records` are
+// the positions in `list` of one section's records, oldest first.
+void index_stretches(const std::vector<LocalLabel>& list, const std::vector<size_t>& records,
+                     LocalLabelIndex::Stretches& st) {
+  for (size_t i : records) {
+    const LocalLabel& r = list[i];
+    if (r.block_start < r.block_end) {
       st.points.push_back(r.block_start);
       st.points.push_back(r.block_end);
     }
@@ -36,9 +41,10 @@ void index_stretches(const std::vector<LocalLabel>& list, uint16_t section, Loca
     while (next[j] != root) j = std::exchange(next[j], root);
     return root;
   };
-  for (size_t i = list.size(); i-- > 0;) {
+  for (size_t k = records.size(); k-- > 0;) {
+    size_t i = records[k];
     const LocalLabel& r = list[i];
-    if (r.section_number != section || r.block_start >= r.block_end) continue;
+    if (r.block_start >= r.block_end) continue;
     size_t lo = static_cast<size_t>(std::lower_bound(st.points.begin(), st.points.end(), r.block_start) - st.points.begin());
     size_t hi = static_cast<size_t>(std::lower_bound(st.points.begin(), st.points.end(), r.block_end) - st.points.begin());
     for (size_t j = find(lo); j < hi; j = find(j)) {
@@ -48,18 +54,22 @@ void index_stretches(const std::vector<LocalLabel>& list, uint16_t section, Loca
   }
 }
 
-// Builds the index of every digit once pass 1 has finished the lists.
+// Builds the index of every digit once pass 1 has finished the lists. The
+// records are first sorted out by section, so that each section's stretches
+// are built from its own records only: a source with many sections and many
+// local labels costs time in proportion to its records, not to their product.
 void index_local_labels(LocalLabelState& st) {
   for (size_t d = 0; d < st.lists.size(); ++d) {
     const std::vector<LocalLabel>& list = st.lists[d];
     LocalLabelIndex& index = st.index[d];
     index = LocalLabelIndex{};
-    for (size_t i = 0; i < list.size(); ++i) index.newest_at[place_key(list[i].section_number, list[i].value)] = i;
-    for (const LocalLabel& r : list) {
-      if (!index.by_section.count(r.section_number)) {
-        index_stretches(list, r.section_number, index.by_section[r.section_number]);
-      }
+    index.newest_at.reserve(list.size());
+    std::unordered_map<uint16_t, std::vector<size_t>> by_section;
+    for (size_t i = 0; i < list.size(); ++i) {
+      index.newest_at[place_key(list[i].section_number, list[i].value)] = i;
+      by_section[list[i].section_number].push_back(i);
     }
+    for (const auto& [section, records] : by_section) index_stretches(list, records, index.by_section[section]);
   }
   st.indexed = true;
 }

@@ -108,6 +108,44 @@ TEST(LocalLabels, NewestOverlappingBlockWins) {
   }
 }
 
+// Records of several sections interleaved in one list, the blocks of each
+// overlapping: each section's addresses see only that section's records,
+// and among them the newest block that holds the address.
+TEST(LocalLabels, InterleavedSectionsKeepTheirOwnBlocks) {
+  Script s;
+  s.pass(true);
+  struct Block {
+    const char* section;
+    uint32_t start, label, end;
+  } blocks[] = {
+      {".text", 0, 2, 10}, {".data", 0, 4, 10}, {".text", 4, 6, 8}, {".data", 2, 3, 6}, {".text", 20, 20, 30},
+  };
+  for (const Block& b : blocks) {
+    s.as->local_labels.current_block_start = b.start;
+    s.at(b.section, b.label);
+    define_local_label(*s.as, 1);
+    s.at(b.section, b.end);
+    close_local_block(*s.as);
+  }
+  s.pass(false);
+  struct Ref {
+    const char* section;
+    uint32_t lc, value;
+    uint16_t message;
+  } refs[] = {
+      {".text", 1, 2, 0},   {".text", 5, 6, 0},  {".text", 9, 2, 0}, {".text", 25, 20, 0},
+      {".data", 1, 4, 0},   {".data", 2, 3, 0},  {".data", 7, 4, 0},
+      {".text", 15, 0, MSG_LOCAL_LABEL_NOT_DEFINED_IN_BLOCK},
+      {".data", 25, 0, MSG_LOCAL_LABEL_NOT_DEFINED_IN_BLOCK},
+  };
+  for (const Ref& r : refs) {
+    SCOPED_TRACE(std::string(r.section) + " " + std::to_string(r.lc));
+    s.at(r.section, r.lc);
+    EXPECT_EQ(r.value, local_label_value(*s.as, 1));
+    EXPECT_EQ(r.message, s.message());
+  }
+}
+
 TEST(LocalLabels, PassTwoChecksDefinitions) {
   Script s;
   s.pass(true);
