@@ -103,38 +103,37 @@ int digit_value(char c) { return c <= '9' ? c - '0' : c - 'A' + 10; }
 
 // collect_name inside a replacement text: each character goes through
 // next_char, which knows where the replacement ends.
-[[gnu::noinline]] void collect_substituted_name(Assembler& as, bool dot_continues, size_t& read) {
+[[gnu::noinline]] size_t collect_substituted_name(Assembler& as, bool dot_continues) {
   ScanState& s = as.scan;
+  size_t read = 0;
   for (;;) {
     bool ident = s.char_class == CLASS_IDENT || s.char_class == CLASS_DIGIT;
     if (!ident && s.current_char == '.' && dot_continues && s.char_class == CLASS_OTHER) ident = true;
-    if (!ident) return;
+    if (!ident) return read;
     if (s.token_text.size() < MAX_NAME) s.token_text.push_back(static_cast<char>(s.current_char));
     ++read;
     next_char(as);
   }
 }
 
-// Appends identifier characters; the text keeps MAX_NAME of them, `read`
-// counts them all. Outside a substitution the name is a run of the line
-// itself: it is measured and appended in one piece, and only the character
-// after it is classified.
-void collect_name(Assembler& as, bool dot_continues, size_t& read) {
+// Appends identifier characters and returns how many were read; the text
+// keeps MAX_NAME of them. Outside a substitution the name is a run of the
+// line itself: it is measured and appended in one piece, and only the
+// character after it is classified.
+inline size_t collect_name(Assembler& as, bool dot_continues) {
   ScanState& s = as.scan;
-  if (s.subst_depth == 0) {
-    const char* text = s.scan_text->data();
-    uint8_t continues = dot_continues ? NAME_CHAR | NAME_DOT : NAME_CHAR;
-    int end = s.scan_pos;
-    while (end < s.scan_last && (name_table[static_cast<uint8_t>(text[end])] & continues)) ++end;
-    size_t length = static_cast<size_t>(end - s.scan_pos);
-    size_t room = MAX_NAME - std::min<size_t>(s.token_text.size(), MAX_NAME);
-    s.token_text.append(text + s.scan_pos, std::min(length, room));
-    read += length;
-    s.scan_pos = end;
-    classify(s, false);
-    return;
-  }
-  collect_substituted_name(as, dot_continues, read);
+  if (s.subst_depth != 0) return collect_substituted_name(as, dot_continues);
+  const char* text = s.scan_text->data();
+  uint8_t continues = dot_continues ? NAME_CHAR | NAME_DOT : NAME_CHAR;
+  int start = s.scan_pos;
+  int end = start;
+  while (end < s.scan_last && (name_table[static_cast<uint8_t>(text[end])] & continues)) ++end;
+  size_t length = static_cast<size_t>(end - start);
+  size_t room = MAX_NAME - std::min<size_t>(s.token_text.size(), MAX_NAME);
+  s.token_text.append(text + start, std::min(length, room));
+  s.scan_pos = end;
+  classify(s, false);
+  return length;
 }
 
 // Reads an identifier; true when it named a substitution symbol whose
@@ -144,9 +143,8 @@ bool scan_identifier(Assembler& as) {
   s.token_kind = TOK_IDENT;
   s.token_text.clear();
   int token_start = s.scan_pos;
-  size_t read = 0;
   bool dot_continues = s.operation_field_mode && !s.token_at_column1;
-  collect_name(as, dot_continues, read);
+  size_t read = collect_name(as, dot_continues);
   if (s.current_char == '?' && s.char_class == CLASS_OTHER) {
     next_char(as);
     std::string suffix(1, '.');
@@ -177,9 +175,8 @@ void scan_dot_name(Assembler& as) {
   ScanState& s = as.scan;
   s.token_kind = TOK_IDENT;
   s.token_text.assign(1, '.');
-  size_t read = 1;
   next_char(as);
-  collect_name(as, s.operation_field_mode && !s.token_at_column1, read);
+  size_t read = 1 + collect_name(as, s.operation_field_mode && !s.token_at_column1);
   if (read > MAX_NAME) report_message(as, MSG_W_SYMBOL_TRUNCATED);
 }
 
