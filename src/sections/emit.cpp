@@ -30,24 +30,27 @@ void record_line(Assembler& as, uint32_t addr, uint16_t lnno) {
 
 void emit_byte(Assembler& as, uint8_t b) {
   SectionState& st = as.sections;
-  if (!as.pass.pass_one && st.location_counter >= section_start(as, *st.current_section)) {
+  if (!as.pass.pass_one) {
     Section& s = *st.current_section;
-    RawData& raw = s.object.raw;
-    uint64_t offset = st.location_counter - section_start(as, s);
-    if (offset < raw.size()) {
-      raw.set_byte(offset, b);
-    } else {
-      if (raw.size() < offset && !run_has_errors(as)) {
-        // Room the counter passed over reads as zeros. Only an error can
-        // make the counter jump (and then no object file is written), so a
-        // jump after an error is not filled: it could span gigabytes.
-        static constexpr uint8_t zeros[256] = {};
-        while (raw.size() < offset) {
-          raw.append(as.host, section_name_view(s), zeros,
-                     static_cast<size_t>(std::min<uint64_t>(256, offset - raw.size())));
+    uint32_t start = section_start(as, s);
+    if (st.location_counter >= start) {
+      RawData& raw = s.object.raw;
+      uint64_t offset = st.location_counter - start;
+      if (offset < raw.size()) {
+        raw.set_byte(offset, b);
+      } else {
+        if (raw.size() < offset && !run_has_errors(as)) {
+          // Room the counter passed over reads as zeros. Only an error can
+          // make the counter jump (and then no object file is written), so a
+          // jump after an error is not filled: it could span gigabytes.
+          static constexpr uint8_t zeros[256] = {};
+          while (raw.size() < offset) {
+            raw.append(as.host, section_name_view(s), zeros,
+                       static_cast<size_t>(std::min<uint64_t>(256, offset - raw.size())));
+          }
         }
+        raw.append_byte(as.host, [&s] { return section_name_view(s); }, b);
       }
-      raw.append_byte(as.host, section_name_view(s), b);
     }
   }
   ++st.location_counter;
