@@ -543,6 +543,23 @@ bool parse_binary(Assembler& as, int min_level) {
 
 constexpr uint32_t TERMINATORS = TOK_COMMA | TOK_LPAREN | TOK_RPAREN | TOK_END | TOK_POSTINC;
 
+// result = v, field by field. The terms of the slot have just been stored
+// one by one: a copy of the whole slot would read them back in pieces
+// larger than the stores, and wait until those have settled.
+void take_value(ExprValue& result, const ExprValue& v) {
+  result.value = v.value;
+  result.aux = v.aux;
+  result.reloc_count = v.reloc_count;
+  result.real = v.real;
+  result.negative = v.negative;
+  result.width = v.width;
+  result.kind = v.kind;
+  result.is_register = v.is_register;
+  result.defined = v.defined;
+  result.symbol = v.symbol;
+  result.section = v.section;
+}
+
 // Marks the operand stack in use for the length of one evaluation, however
 // it returns, and refuses a second evaluation inside the first.
 class StackInUse {
@@ -633,8 +650,6 @@ void eval_expression(Assembler& as, ExprValue& result, bool allow_label_differen
       return;
     }
   }
-  // The width is set on the copy: set on `v` first, the copy would read
-  // it back at once as part of a larger piece.
-  result = v;
+  take_value(result, v);
   classify_width(result);
 }
