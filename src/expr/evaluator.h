@@ -1,8 +1,8 @@
-// The expression evaluator: a recursive-descent parser over four precedence
-// levels working on a small operand stack, with the relocation rules of
-// each operator. Reals are computed by expr/real; built-in functions and
-// structure members are primaries whose work is done behind
-// expr/builtins.h and sections/structures.h.
+// The expression evaluator: a precedence-climbing parser over three binary
+// levels and a unary prefix, working on a small operand stack, with the
+// relocation rules of each operator. Reals are computed by expr/real;
+// built-in functions and structure members are primaries whose work is
+// done behind expr/builtins.h and sections/structures.h.
 #pragma once
 
 #include <array>

@@ -24,7 +24,9 @@ enum ExprKind : uint8_t {
 /// The result of an evaluation and one slot of the operand stack. A
 /// default-constructed value is a fresh slot: absolute 0, width 16, defined.
 /// The fields are ordered so that no padding falls between them but before
-/// the pointers: a slot is 48 bytes, copied in three 16-byte moves.
+/// the pointers: a slot is 48 bytes, copied in three 16-byte moves. The
+/// evaluator hands its result over field by field (take_value in
+/// expr/evaluator.cpp): a new field is copied there too.
 struct ExprValue {
   uint32_t value = 0;
   uint32_t aux = 0;            ///< the symbol term's auxiliary value (register class)
