@@ -208,7 +208,7 @@ using RealRounding = bool (*)(RealFlags&, const Real&, Real&);
 // ( expression ): a real made integral by `round` (none: truncation) and
 // converted to 32 bits; an integer comes back as it is, relocation dropped.
 int32_t rounded(Assembler& as, RealRounding round) {
-  std::vector<ExprValue>& stack = as.expr.stack;
+  OperandStack& stack = as.expr.stack;
   size_t result_slot = stack.size();
   next_token(as);
   if (!parse_expression(as)) {

@@ -25,8 +25,8 @@ ExprState& state(Assembler& as) { return as.expr; }
 // Pushes a fresh slot; false ("EXPRESSION OUT OF BOUNDS") when the
 // expression needs more pending operands than the stack holds.
 bool push_slot(Assembler& as, const ExprValue& v = blank_value) {
-  std::vector<ExprValue>& stack = state(as).stack;
-  if (stack.size() >= MAX_OPERANDS) {
+  OperandStack& stack = state(as).stack;
+  if (stack.full()) {
     report_message(as, MSG_EXPRESSION_OUT_OF_BOUNDS);
     return false;
   }
@@ -35,7 +35,7 @@ bool push_slot(Assembler& as, const ExprValue& v = blank_value) {
 }
 
 ExprValue pop_slot(Assembler& as) {
-  std::vector<ExprValue>& stack = state(as).stack;
+  OperandStack& stack = state(as).stack;
   ExprValue v = stack.back();
   stack.pop_back();
   return v;
@@ -511,25 +511,54 @@ bool parse_unary(Assembler& as) {
   return true;
 }
 
-// One binary level: operands from `operand`, operators of `kinds`.
-template <bool (*operand)(Assembler&), void (*combine)(Assembler&, OpCode)>
-bool parse_level(Assembler& as, uint32_t kinds) {
+// The precedence level of a binary operator: 1 for a relop, 2 for the
+// operators of a sum, 3 for those of a product; 0 for any other token.
+int binary_level(const ScanState& s) {
+  if (s.token_kind & TOK_RELOP) return 1;
+  if (s.token_kind & (TOK_ADDOP | TOK_BITOP)) return 2;
+  if (s.token_kind & (TOK_MULOP | TOK_SHIFT)) return 3;
+  return 0;
+}
+
+// The levels from `min_level` up, by precedence climbing: the right operand
+// of an operator is what binds tighter than the operator itself, so the
+// operators of one level combine left to right. This parses as the grammar
+// above reads, level by level, but a lone primary costs one call here
+// instead of one per level.
+bool parse_binary(Assembler& as, int min_level) {
   ScanState& s = as.scan;
-  if (!operand(as)) return false;
-  while (s.token_kind & kinds) {
+  if (!parse_unary(as)) return false;
+  for (int level = binary_level(s); level >= min_level; level = binary_level(s)) {
     OpCode op = s.token_op;
     next_token(as);
-    if (!operand(as)) return false;
-    combine(as, op);
+    if (!parse_binary(as, level + 1)) return false;
+    if (level == 1) {
+      compare_operation(as, op);
+    } else {
+      binary_operation(as, op);
+    }
   }
   return true;
 }
 
-bool parse_product(Assembler& as) { return parse_level<parse_unary, binary_operation>(as, TOK_MULOP | TOK_SHIFT); }
-bool parse_sum(Assembler& as) { return parse_level<parse_product, binary_operation>(as, TOK_ADDOP | TOK_BITOP); }
-bool parse_comparison(Assembler& as) { return parse_level<parse_sum, compare_operation>(as, TOK_RELOP); }
-
 constexpr uint32_t TERMINATORS = TOK_COMMA | TOK_LPAREN | TOK_RPAREN | TOK_END | TOK_POSTINC;
+
+// result = v, field by field. The terms of the slot have just been stored
+// one by one: a copy of the whole slot would read them back in pieces
+// larger than the stores, and wait until those have settled.
+void take_value(ExprValue& result, const ExprValue& v) {
+  result.value = v.value;
+  result.aux = v.aux;
+  result.reloc_count = v.reloc_count;
+  result.real = v.real;
+  result.negative = v.negative;
+  result.width = v.width;
+  result.kind = v.kind;
+  result.is_register = v.is_register;
+  result.defined = v.defined;
+  result.symbol = v.symbol;
+  result.section = v.section;
+}
 
 // Marks the operand stack in use for the length of one evaluation, however
 // it returns, and refuses a second evaluation inside the first.
@@ -566,7 +595,7 @@ bool parse_expression(Assembler& as) {
     return false;
   }
   ++ex.nesting;
-  bool ok = parse_comparison(as);
+  bool ok = parse_binary(as, 1);
   --ex.nesting;
   return ok;
 }
@@ -621,8 +650,6 @@ void eval_expression(Assembler& as, ExprValue& result, bool allow_label_differen
       return;
     }
   }
-  // The width is set on the copy: set on `v` first, the copy would read
-  // it back at once as part of a larger piece.
-  result = v;
+  take_value(result, v);
   classify_width(result);
 }

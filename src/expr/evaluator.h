@@ -1,12 +1,13 @@
-// The expression evaluator: a recursive-descent parser over four precedence
-// levels working on a small operand stack, with the relocation rules of
-// each operator. Reals are computed by expr/real; built-in functions and
-// structure members are primaries whose work is done behind
-// expr/builtins.h and sections/structures.h.
+// The expression evaluator: a precedence-climbing parser over three binary
+// levels and a unary prefix, working on a small operand stack, with the
+// relocation rules of each operator. Reals are computed by expr/real;
+// built-in functions and structure members are primaries whose work is
+// done behind expr/builtins.h and sections/structures.h.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "expr/expr_value.h"
 #include "expr/real.h"
@@ -27,8 +28,29 @@ enum RealMode : uint8_t {
   REAL_MODE_REAL = 2,     ///< a real; an absolute integer is converted
 };
 
+/// The operand stack: MAX_OPERANDS slots held in place, so that a push is
+/// a copy and a count, with no growth to check for. The caller checks
+/// full() before a push_back.
+class OperandStack {
+ public:
+  size_t size() const { return size_; }
+  bool full() const { return size_ >= MAX_OPERANDS; }
+  void clear() { size_ = 0; }
+  void push_back(const ExprValue& v) { slots_[size_++] = v; }
+  void pop_back() { --size_; }
+  /// Drops the slots from `n` on (n <= size()).
+  void resize(size_t n) { size_ = n; }
+  ExprValue& back() { return slots_[size_ - 1]; }
+  ExprValue& front() { return slots_[0]; }
+  ExprValue& operator[](size_t i) { return slots_[i]; }
+
+ private:
+  std::array<ExprValue, MAX_OPERANDS> slots_{};
+  size_t size_ = 0;
+};
+
 struct ExprState {
-  std::vector<ExprValue> stack;  ///< the operand stack; top is back()
+  OperandStack stack;  ///< top is back()
   /// The last value depended on the distance between two labels of one
   /// section; readable until the next evaluation.
   bool label_difference = false;

@@ -52,6 +52,12 @@ TEST(Evaluator, PrecedenceAndAssociativity) {
       {"1<2+3", 1, false, 5, NONE},
       {"3>2>1", 0, false, 5, NONE},  // (3>2)>1
       {"2+3*4-1", 13, false, 5, NONE},
+      // A product inside a sum inside a comparison, and back out: each
+      // level resumes left to right after a tighter one has ended.
+      {"8-2*3-1", 1, false, 5, NONE},
+      {"2*3+4*5", 26, false, 5, NONE},
+      {"1<1+1*2=1", 1, false, 5, NONE},  // ((1<(1+(1*2)))=1)
+      {"2=1+1*1<2", 1, false, 5, NONE},  // ((2=(1+(1*1)))<2)
       {"((((7))))", 7, false, 5, NONE},
       {"1 +2", 3, false, 5, NONE},   // "+" before a digit is an operator
       {"1 - 2", 0xFFFFFFFF, true, 5, NONE},
@@ -667,7 +673,8 @@ TEST(Evaluator, RefusesReentry) {
   ExprState& ex = f.as->expr;
   ExprValue pending;  // an outer evaluation with one operand on the stack
   pending.value = 77;
-  ex.stack.assign(1, pending);
+  ex.stack.clear();
+  ex.stack.push_back(pending);
   ex.in_use = true;
   std::string fatal;
   try {

@@ -23,19 +23,24 @@ enum ExprKind : uint8_t {
 
 /// The result of an evaluation and one slot of the operand stack. A
 /// default-constructed value is a fresh slot: absolute 0, width 16, defined.
+/// The fields are ordered so that no padding falls between them but before
+/// the pointers: a slot is 48 bytes, copied in three 16-byte moves. The
+/// evaluator hands its result over field by field (take_value in
+/// expr/evaluator.cpp): a new field is copied there too.
 struct ExprValue {
-  bool negative = false;  ///< read `value` as two's complement; clear: unsigned
   uint32_t value = 0;
-  Real real{};         ///< the value when `kind` is EXPR_REAL
-  uint8_t width = 16;  ///< 5, 8, 16, 24 or 32: the smallest field that holds it
+  uint32_t aux = 0;            ///< the symbol term's auxiliary value (register class)
+  int32_t reloc_count = 0;     ///< relocatable terms added minus those subtracted
+  Real real{};                 ///< the value when `kind` is EXPR_REAL
+  bool negative = false;       ///< read `value` as two's complement; clear: unsigned
+  uint8_t width = 16;          ///< 5, 8, 16, 24 or 32: the smallest field that holds it
   uint8_t kind = EXPR_ABS;
   bool is_register = false;    ///< a term is a register symbol
   bool defined = true;         ///< every symbol term is defined at this point of the pass
-  uint32_t aux = 0;            ///< the symbol term's auxiliary value (register class)
-  int32_t reloc_count = 0;     ///< relocatable terms added minus those subtracted
   Symbol* symbol = nullptr;    ///< the symbol whose relocation the value carries
   Section* section = nullptr;  ///< the section a relocatable value is relative to
 };
+static_assert(sizeof(ExprValue) <= 48, "an operand stack slot stays within 48 bytes");
 
 /// A fresh value. Copying this constant is cheaper than copying a
 /// temporary `ExprValue{}`: the temporary's fields are stored one by one

@@ -26,28 +26,39 @@ void record_line(Assembler& as, uint32_t addr, uint16_t lnno) {
   ++as.sections.lines_since_function;
 }
 
+// Pass 2: the current section's data ends at the location counter, so
+// what is emitted now is appended.
+bool appends(const Assembler& as, const Section& s) {
+  uint32_t start = section_start(as, s);
+  uint32_t counter = as.sections.location_counter;
+  return counter >= start && counter - start == s.object.raw.size();
+}
+
 }  // namespace
 
 void emit_byte(Assembler& as, uint8_t b) {
   SectionState& st = as.sections;
-  if (!as.pass.pass_one && st.location_counter >= section_start(as, *st.current_section)) {
+  if (!as.pass.pass_one) {
     Section& s = *st.current_section;
-    RawData& raw = s.object.raw;
-    uint64_t offset = st.location_counter - section_start(as, s);
-    if (offset < raw.size()) {
-      raw.set_byte(offset, b);
-    } else {
-      if (raw.size() < offset && !run_has_errors(as)) {
-        // Room the counter passed over reads as zeros. Only an error can
-        // make the counter jump (and then no object file is written), so a
-        // jump after an error is not filled: it could span gigabytes.
-        static constexpr uint8_t zeros[256] = {};
-        while (raw.size() < offset) {
-          raw.append(as.host, section_name_view(s), zeros,
-                     static_cast<size_t>(std::min<uint64_t>(256, offset - raw.size())));
+    uint32_t start = section_start(as, s);
+    if (st.location_counter >= start) {
+      RawData& raw = s.object.raw;
+      uint64_t offset = st.location_counter - start;
+      if (offset < raw.size()) {
+        raw.set_byte(offset, b);
+      } else {
+        if (raw.size() < offset && !run_has_errors(as)) {
+          // Room the counter passed over reads as zeros. Only an error can
+          // make the counter jump (and then no object file is written), so a
+          // jump after an error is not filled: it could span gigabytes.
+          static constexpr uint8_t zeros[256] = {};
+          while (raw.size() < offset) {
+            raw.append(as.host, section_name_view(s), zeros,
+                       static_cast<size_t>(std::min<uint64_t>(256, offset - raw.size())));
+          }
         }
+        raw.append_byte(as.host, [&s] { return section_name_view(s); }, b);
       }
-      raw.append_byte(as.host, section_name_view(s), b);
     }
   }
   ++st.location_counter;
@@ -62,8 +73,7 @@ void emit_zeros(Assembler& as, uint32_t count) {
   }
   while (count > 0) {
     Section& s = *st.current_section;
-    uint64_t start = section_start(as, s);
-    if (st.location_counter >= start && st.location_counter - start == s.object.raw.size()) {
+    if (appends(as, s)) {
       auto n = static_cast<uint32_t>(std::min<uint64_t>(count, sizeof zeros));
       s.object.raw.append(as.host, section_name_view(s), zeros, n);
       st.location_counter += n;
@@ -77,8 +87,20 @@ void emit_zeros(Assembler& as, uint32_t count) {
 }
 
 void emit_word(Assembler& as, uint16_t w) {
-  emit_byte(as, static_cast<uint8_t>(w & 0xFF));
-  emit_byte(as, static_cast<uint8_t>(w >> 8));
+  auto low = static_cast<uint8_t>(w & 0xFF);
+  auto high = static_cast<uint8_t>(w >> 8);
+  SectionState& st = as.sections;
+  if (!as.pass.pass_one && appends(as, *st.current_section)) {
+    // The usual case, settled once for both bytes.
+    Section& s = *st.current_section;
+    auto name_of = [&s] { return section_name_view(s); };
+    s.object.raw.append_byte(as.host, name_of, low);
+    s.object.raw.append_byte(as.host, name_of, high);
+    st.location_counter += 2;
+    return;
+  }
+  emit_byte(as, low);
+  emit_byte(as, high);
 }
 
 void emit_value(Assembler& as, const ExprValue& value) {

@@ -18,9 +18,12 @@ class RawData {
   /// Appends bytes; a full block is first moved to the scratch file.
   /// Throws FatalError ("Section %8s too large, aborting") when that fails.
   void append(Host& host, std::string_view section_name, const uint8_t* bytes, size_t count);
-  /// Appends one byte, the usual case of append.
-  void append_byte(Host& host, std::string_view section_name, uint8_t byte) {
-    if (buffer_.size() >= BLOCK) spill(host, section_name);
+  /// Appends one byte, the usual case of append. The name is only needed
+  /// for the message of a failed spill, so it comes from `name_of()`,
+  /// called only then.
+  template <class NameOf>
+  void append_byte(Host& host, const NameOf& name_of, uint8_t byte) {
+    if (buffer_.size() >= BLOCK) spill(host, name_of());
     buffer_.push_back(byte);
   }
   /// Replaces a byte already held.

@@ -12,10 +12,8 @@ bool operand_ends(const ScanState& s) { return (s.token_kind & (TOK_COMMA | TOK_
 // Copied from a constant, as blank_value is (expr/expr_value.h).
 constexpr Operand blank_operand{};
 
-void evaluate(Assembler& as, ExprValue& v) {
-  v = blank_value;
-  eval_expression(as, v, true, REAL_MODE_INTEGER);
-}
+// `v` is a field of an operand parse_operand has just blanked.
+void evaluate(Assembler& as, ExprValue& v) { eval_expression(as, v, true, REAL_MODE_INTEGER); }
 
 uint16_t fail(Assembler& as, Operand& op, MsgCode code) {
   report_message(as, code);
