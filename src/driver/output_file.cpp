@@ -54,3 +54,35 @@ void OutputFile::discard() {
   host_.remove_file(temp_name_);
   host_.remove_on_signal(temp_name_, false);
 }
+
+BufferedFile::BufferedFile(std::unique_ptr<HostFile> file, size_t block_size)
+    : file_(std::move(file)), block_size_(block_size) {
+  held_.reserve(block_size_);
+}
+
+bool BufferedFile::write(std::string_view data) {
+  if (failed_ || (held_.size() + data.size() > block_size_ && !flush())) return false;
+  // A piece of a block or more goes on as it is, not copied first.
+  if (data.size() >= block_size_) {
+    failed_ = !file_->write(data);
+    return !failed_;
+  }
+  held_.append(data);
+  return true;
+}
+
+std::optional<uint64_t> BufferedFile::tell() {
+  if (!flush()) return std::nullopt;
+  return file_->tell();
+}
+
+bool BufferedFile::close() {
+  bool ok = flush();
+  return file_->close() && ok;
+}
+
+bool BufferedFile::flush() {
+  if (!failed_ && !held_.empty()) failed_ = !file_->write(held_);
+  held_.clear();  // the buffer's room is kept for the next block
+  return !failed_;
+}

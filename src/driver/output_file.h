@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "driver/host.h"
 
@@ -43,4 +44,35 @@ class OutputFile : public HostFile {
   std::string failure_text_;
   bool failed_ = false;
   bool done_ = false;
+};
+
+/// Collects the writes to a file and passes them on in blocks of up to
+/// `block_size` bytes (a larger piece goes on by itself): for a file written
+/// in many small pieces (the listing, a line at a time), one call on the
+/// file per block instead of one per piece. What is held is passed on before
+/// any other operation on the file, close included, so the file gets the
+/// same bytes in the same order. A write error shows when a block is passed
+/// on, from the write that would overflow it or from close, and every write
+/// after it fails too. Bytes still held when the file is destroyed unclosed
+/// are dropped with it.
+class BufferedFile : public HostFile {
+ public:
+  static constexpr size_t DEFAULT_BLOCK_SIZE = size_t{1} << 18;
+  explicit BufferedFile(std::unique_ptr<HostFile> file, size_t block_size = DEFAULT_BLOCK_SIZE);
+
+  bool write(std::string_view data) override;
+  size_t read(char* out, size_t size) override { return flush() ? file_->read(out, size) : 0; }
+  bool seek(uint64_t position) override { return flush() && file_->seek(position); }
+  bool seek_end() override { return flush() && file_->seek_end(); }
+  std::optional<uint64_t> tell() override;
+  bool truncate() override { return flush() && file_->truncate(); }
+  bool close() override;
+
+ private:
+  /// Passes on what is held; false when the file refused it.
+  bool flush();
+  std::unique_ptr<HostFile> file_;
+  size_t block_size_;
+  std::string held_;
+  bool failed_ = false;  ///< a block was refused: later writes fail too
 };

@@ -63,6 +63,9 @@ void open_run_files(Assembler& as) {
     if (!as.files.listing_stream) {
       as.say(strprintf("\n>> cannot open listing file : %s\n", o.listing_name.c_str()));
       o.listing_enabled = false;
+    } else {
+      // Written a line at a time, up to millions of lines: passed on in blocks.
+      as.files.listing_stream = std::make_unique<BufferedFile>(std::move(as.files.listing_stream));
     }
   }
   if (o.tester_enabled) {

@@ -33,15 +33,42 @@ void listing_write_line(Assembler& as, std::string_view text) {
   listing_write(as, text);
 }
 
+namespace {
+
+// "%*s" and "%-*s": text padded with spaces to at least `width` columns.
+void append_right_aligned(std::string& out, std::string_view text, size_t width) {
+  if (text.size() < width) out.append(width - text.size(), ' ');
+  out.append(text);
+}
+
+void append_left_aligned(std::string& out, std::string_view text, size_t width) {
+  out.append(text);
+  if (text.size() < width) out.append(width - text.size(), ' ');
+}
+
+}  // namespace
+
 void new_page(Assembler& as) {
   if (!as.files.listing_stream || as.options.no_page_headers) return;
   if (as.options.single_page_header && as.listing.page_number > 0) return;
   ++as.listing.page_number;
-  if (as.listing.page_number > 1) listing_write(as, "\f");
-  listing_write(as, strprintf("%s%s%30s", BANNER_TITLE, BANNER_VERSION, as.pass.run_time_text.c_str()));
-  listing_write(as, strprintf(" %s\n", BANNER_NOTICE));
+  // The banner with the run's date and time at its right, the notice, then
+  // the heading and the page number; a thousand pages a run want no format
+  // string. Texts are shown up to a NUL byte, as printed text always was.
   const std::string& heading = as.listing.title.empty() ? as.options.source_name : as.listing.title;
-  listing_write(as, strprintf("%-68s PAGE %4d\n\n", heading.c_str(), as.listing.page_number));
+  std::string header;
+  if (as.listing.page_number > 1) header += '\f';
+  header += BANNER_TITLE;
+  header += BANNER_VERSION;
+  append_right_aligned(header, as.pass.run_time_text.c_str(), 30);
+  header += ' ';
+  header += BANNER_NOTICE;
+  header += '\n';
+  append_left_aligned(header, heading.c_str(), 68);
+  header += " PAGE ";
+  append_right_aligned(header, std::to_string(as.listing.page_number), 4);
+  header += "\n\n";
+  listing_write(as, header);
   as.listing.lines_on_page = 5;
 }
 
@@ -99,19 +126,22 @@ char expansion_marker(const Assembler& as) {
 
 // The columns in front of a listed line's text, put together in place: a
 // million listed lines want neither a format string nor a string append
-// per field.
+// per field. The columns start out blank, so a blank field is only skipped.
 class Columns {
  public:
+  Columns() { std::memset(text_, ' ', sizeof text_); }
   void put(char c) { text_[size_++] = c; }
-  void spaces(int count) {
-    std::memset(text_ + size_, ' ', static_cast<size_t>(count));
-    size_ += static_cast<size_t>(count);
-  }
-  /// The low `digits` hexadecimal digits, lower case ("%0*x").
-  void hex(uint32_t value, int digits) {
+  void spaces(int count) { size_ += static_cast<size_t>(count); }
+  /// Two lower-case hexadecimal digits ("%02x").
+  void hex_byte(uint8_t value) {
     static constexpr char hex_digits[] = "0123456789abcdef";
-    for (int i = digits - 1; i >= 0; --i, value >>= 4) text_[size_ + static_cast<size_t>(i)] = hex_digits[value & 0xF];
-    size_ += static_cast<size_t>(digits);
+    text_[size_] = hex_digits[value >> 4];
+    text_[size_ + 1] = hex_digits[value & 0xF];
+    size_ += 2;
+  }
+  /// The low `bytes` bytes, high one first, as hexadecimal ("%0*x").
+  void hex(uint32_t value, int bytes) {
+    for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8) hex_byte(static_cast<uint8_t>(value >> shift));
   }
   /// Decimal, right-aligned in at least `width` columns ("%*u").
   void decimal(uint32_t value, int width) {
@@ -139,8 +169,8 @@ void object_field(const Assembler& as, Columns& out) {
     if (address >= as.sections.location_counter) {
       out.spaces(4);
     } else {
-      out.hex(section_byte(as, address + 1), 2);
-      out.hex(section_byte(as, address), 2);
+      out.hex_byte(section_byte(as, address + 1));
+      out.hex_byte(section_byte(as, address));
     }
   }
 }
@@ -150,13 +180,13 @@ void object_field(const Assembler& as, Columns& out) {
 void value_field(const ExprValue& v, Columns& out) {
   out.put(listing_mark(v));
   if (v.width <= 8) {
-    out.hex(v.value & 0xFF, 2);
+    out.hex(v.value, 1);
     out.spaces(14);
   } else if (v.width <= 16) {
-    out.hex(v.value & 0xFFFF, 4);
+    out.hex(v.value, 2);
     out.spaces(12);
   } else {
-    out.hex(v.value, 8);
+    out.hex(v.value, 4);
     out.spaces(8);
   }
 }
@@ -199,7 +229,7 @@ void print_listing_line(Assembler& as, bool with_source, ListingForm form, const
   }
   if (form == FORM_ADDRESS || form == FORM_CODE) {
     columns.put(' ');
-    columns.hex(as.sections.statement_address & 0xFFFF, 4);
+    columns.hex(as.sections.statement_address, 2);
   } else {
     columns.spaces(5);
   }
