@@ -1,6 +1,8 @@
 // Outputs written under a temporary name and renamed into place when complete.
 #include "driver/output_file.h"
 
+#include <cstring>
+
 #include "driver/fatal.h"
 
 std::unique_ptr<OutputFile> OutputFile::open(Host& host, const std::string& name, Mode mode,
@@ -56,18 +58,17 @@ void OutputFile::discard() {
 }
 
 BufferedFile::BufferedFile(std::unique_ptr<HostFile> file, size_t block_size)
-    : file_(std::move(file)), block_size_(block_size) {
-  held_.reserve(block_size_);
-}
+    : file_(std::move(file)), block_size_(block_size), block_(new char[block_size]) {}
 
 bool BufferedFile::write(std::string_view data) {
-  if (failed_ || (held_.size() + data.size() > block_size_ && !flush())) return false;
+  if (failed_ || (held_ + data.size() > block_size_ && !flush())) return false;
   // A piece of a block or more goes on as it is, not copied first.
   if (data.size() >= block_size_) {
     failed_ = !file_->write(data);
     return !failed_;
   }
-  held_.append(data);
+  if (!data.empty()) std::memcpy(block_.get() + held_, data.data(), data.size());
+  held_ += data.size();
   return true;
 }
 
@@ -82,7 +83,7 @@ bool BufferedFile::close() {
 }
 
 bool BufferedFile::flush() {
-  if (!failed_ && !held_.empty()) failed_ = !file_->write(held_);
-  held_.clear();  // the buffer's room is kept for the next block
+  if (!failed_ && held_ > 0) failed_ = !file_->write(std::string_view(block_.get(), held_));
+  held_ = 0;
   return !failed_;
 }

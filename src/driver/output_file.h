@@ -73,6 +73,7 @@ class BufferedFile : public HostFile {
   bool flush();
   std::unique_ptr<HostFile> file_;
   size_t block_size_;
-  std::string held_;
+  std::unique_ptr<char[]> block_;  ///< room for one block
+  size_t held_ = 0;               ///< bytes of the block in use
   bool failed_ = false;  ///< a block was refused: later writes fail too
 };
