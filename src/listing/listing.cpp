@@ -6,6 +6,7 @@
 
 #include "driver/assembler.h"
 #include "driver/banner.h"
+#include "listing/format.h"
 #include "source/subst.h"
 
 void begin_listing_pass(ListingState& l, bool pass_one) {
@@ -32,21 +33,6 @@ void listing_write_line(Assembler& as, std::string_view text) {
   listing_write(as, text);
 }
 
-namespace {
-
-// "%*s" and "%-*s": text padded with spaces to at least `width` columns.
-void append_right_aligned(std::string& out, std::string_view text, size_t width) {
-  if (text.size() < width) out.append(width - text.size(), ' ');
-  out.append(text);
-}
-
-void append_left_aligned(std::string& out, std::string_view text, size_t width) {
-  out.append(text);
-  if (text.size() < width) out.append(width - text.size(), ' ');
-}
-
-}  // namespace
-
 void new_page(Assembler& as) {
   if (!as.files.listing_stream || as.options.no_page_headers) return;
   if (as.options.single_page_header && as.listing.page_number > 0) return;
@@ -65,7 +51,7 @@ void new_page(Assembler& as) {
   header += '\n';
   append_left_aligned(header, heading.c_str(), 68);
   header += " PAGE ";
-  append_right_aligned(header, std::to_string(as.listing.page_number), 4);
+  append_decimal(header, static_cast<uint64_t>(as.listing.page_number), 4);
   header += "\n\n";
   listing_write(as, header);
   as.listing.lines_on_page = 5;
