@@ -1,5 +1,5 @@
-// Outputs under a full disk, stale outputs of earlier runs, and the files a
-// signal would remove.
+// Outputs under a full disk, stale outputs of earlier runs, the files a
+// signal would remove, and writes gathered into blocks.
 #include "driver/output_file.h"
 
 #include <gtest/gtest.h>
@@ -65,6 +65,74 @@ TEST(OutputFile, FailedWriteOrCloseLeavesNothing) {
   EXPECT_EQ("x", host.files["e"]);  // written in place: what reached the disk stays
 }
 
+// Small writes reach the file in blocks, in order, and whatever is held
+// reaches it before any other operation looks at the file.
+TEST(OutputFile, GathersWritesIntoBlocksAndPassesThemOnBeforeOtherOperations) {
+  FakeHost host;
+  std::unique_ptr<OutputFile> f = OutputFile::open(host, "f", OutputFile::OUTPUT_IN_PLACE, "", 8);
+  ASSERT_TRUE(f);
+  EXPECT_TRUE(f->write("abc"));
+  EXPECT_TRUE(f->write("defgh"));  // exactly a block: still held
+  EXPECT_EQ("", host.files["f"]);
+  EXPECT_TRUE(f->write("i"));  // would overflow the block: the block goes first
+  EXPECT_EQ("abcdefgh", host.files["f"]);
+  EXPECT_TRUE(f->write("0123456789"));  // a block or more goes on at once, after what was held
+  EXPECT_EQ("abcdefghi0123456789", host.files["f"]);
+  EXPECT_TRUE(f->write("jk"));
+  EXPECT_EQ(std::optional<uint64_t>(21), f->tell());
+  EXPECT_EQ("abcdefghi0123456789jk", host.files["f"]);
+  EXPECT_TRUE(f->write("lm"));
+  ASSERT_TRUE(f->seek(19));
+  char back[4] = {};
+  EXPECT_EQ(4u, f->read(back, sizeof back));
+  EXPECT_EQ("jklm", std::string(back, sizeof back));
+  EXPECT_TRUE(f->write("n"));
+  EXPECT_TRUE(f->seek_end());
+  EXPECT_EQ("abcdefghi0123456789jklmn", host.files["f"]);
+  EXPECT_TRUE(f->write("op"));
+  EXPECT_TRUE(f->truncate());  // the held bytes are part of what is emptied
+  EXPECT_EQ("", host.files["f"]);
+  EXPECT_TRUE(f->write("qr"));
+  EXPECT_TRUE(f->close());
+  EXPECT_EQ("qr", host.files["f"]);
+}
+
+// A full disk shows when a block is passed on: from the write that would
+// overflow it, which ends the run as any failed write does, or from close,
+// which reports it as a failed close does, without ending the run there.
+TEST(OutputFile, GatheredWritesFailWhenABlockIsPassedOn) {
+  {
+    FakeHost host;
+    host.write_limit["o"] = 3;
+    std::unique_ptr<OutputFile> f = OutputFile::open(host, "o", OutputFile::OUTPUT_IN_PLACE, "", 4);
+    EXPECT_TRUE(f->write("abc"));
+    EXPECT_TRUE(f->write("de"));    // "abc" goes on
+    EXPECT_FALSE(f->write("fgh"));  // "de" would pass the limit
+    EXPECT_EQ("abc", host.files["o"]);
+    EXPECT_FALSE(f->write("i"));  // a failed write stays failed
+    EXPECT_FALSE(f->close());
+    EXPECT_EQ("abc", host.files["o"]);  // written in place: what reached the disk stays
+  }
+  for (bool more : {true, false}) {
+    SCOPED_TRACE(more ? "write" : "close");
+    FakeHost host;
+    host.write_limit["t.lst"] = 3;
+    std::unique_ptr<OutputFile> f = OutputFile::open(host, "t.lst", OutputFile::OUTPUT_RENAMED, "no room\n", 16);
+    EXPECT_TRUE(f->write("line 1\n"));  // held: the disk is not asked yet
+    if (more) {
+      try {
+        f->write("and line 2\n");
+        ADD_FAILURE() << "a failed write with a failure text must end the run";
+      } catch (const FatalError& e) {
+        EXPECT_EQ("no room\n", e.text);
+      }
+    }
+    EXPECT_FALSE(f->close());
+    EXPECT_TRUE(host.files.empty());
+    EXPECT_TRUE(host.signal_removals.empty());
+  }
+}
+
 // Every output, its writes and its close, under a full disk: the run fails
 // with the output's message and leaves no object file, no image and no
 // temporary file. Each case runs with every output on.
@@ -111,6 +179,20 @@ TEST(OutputFile, FullDiskFailsTheRunForEveryOutput) {
   EXPECT_NE(std::string::npos, whole.file("t.tst").find("point"));
   EXPECT_NE(std::string::npos, whole.file("t.err").find("1 Warning"));
   EXPECT_TRUE(whole.host.signal_removals.empty());
+}
+
+// A full disk met only when the run, ended by a fatal error in pass 2,
+// puts its listing in place: the fatal error is what is reported, and the
+// listing is gone like any output that could not be written.
+TEST(OutputFile, FullDiskAtTheEndOfAFailedRun) {
+  AsmFixture f;
+  f.limits.max_lines = 6;  // lines read in both passes: pass 2 stops at its third
+  f.host.write_limit["t.lst"] = 10;
+  EXPECT_EQ(1, f.assemble(" .word 1\n .word 2\n .word 3\n .word 4\n", {"-l"}));
+  EXPECT_NE(std::string::npos, f.console().find(">> run stopped : more than 6 source lines read")) << f.console();
+  EXPECT_EQ(std::string::npos, f.console().find("cannot write listing file")) << f.console();
+  EXPECT_EQ((std::set<std::string>{"t.asm"}), f.host.file_names());
+  EXPECT_TRUE(f.host.signal_removals.empty());
 }
 
 // An object file or image of an earlier run is gone after a failed run, so a

@@ -58,8 +58,9 @@ void open_run_files(Assembler& as) {
   }
   as.source.input.open_main(std::move(source), o.include_dirs[0]);
   if (o.listing_enabled) {
+    // Written a line at a time, up to millions of lines: passed on in blocks.
     as.files.listing_stream = OutputFile::open(as.host, o.listing_name, OutputFile::OUTPUT_RENAMED,
-                                               write_failure("listing", o.listing_name));
+                                               write_failure("listing", o.listing_name), OutputFile::BLOCK_SIZE);
     if (!as.files.listing_stream) {
       as.say(strprintf("\n>> cannot open listing file : %s\n", o.listing_name.c_str()));
       o.listing_enabled = false;

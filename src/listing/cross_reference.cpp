@@ -14,7 +14,7 @@ namespace {
 
 constexpr size_t MAX_REFERENCES = 127;  ///< the newest are kept
 constexpr size_t REFERENCES_PER_LINE = 4;
-constexpr int REFERENCE_INDENT = 50;  ///< a continuation line starts under the REF column
+constexpr size_t REFERENCE_INDENT = 50;  ///< a continuation line starts under the REF column
 constexpr char COLUMN_HEADER[] = "LABEL                            VALUE       DEFN    REF\n\n";
 
 /// Where one symbol is defined and used, taken from its Xref list.
@@ -62,7 +62,11 @@ std::string value_column(const Symbol& s) {
     column += ' ';
     return column;
   }
-  return strprintf("%04lx    %c", static_cast<unsigned long>(s.value), section_mark(s));
+  std::string column;
+  append_hex(column, s.value, 4);
+  column += "    ";
+  column += section_mark(s);
+  return column;
 }
 
 // A definition that pass 2 rejects before it looks the name up (".set"
@@ -70,7 +74,11 @@ std::string value_column(const Symbol& s) {
 // the column stays empty.
 std::string definition_column(const Symbol& s, const Places& p) {
   if (!(s.state & SYM_DEFINED) || !p.definition) return "        ";
-  return strprintf("  %c%4u ", p.definition->file_letter, static_cast<unsigned>(p.definition->line));
+  std::string column = "  ";
+  column += p.definition->file_letter;
+  append_decimal(column, p.definition->line, 4);
+  column += ' ';
+  return column;
 }
 
 void write_column_header(Assembler& as) {
@@ -90,17 +98,25 @@ void check_page(Assembler& as, size_t references, bool headers) {
   }
 }
 
+// An entry of a large table is put together without a format string per
+// field. A name is shown up to a NUL byte, as printed text always was.
 void print_entry(Assembler& as, const Symbol& s, const Places& p) {
-  std::string entry = strprintf("%-32s ", s.name.c_str());
+  std::string entry;
+  append_left_aligned(entry, s.name.c_str(), 32);
+  entry += ' ';
   entry += value_column(s);
   entry += definition_column(s, p);
   for (size_t i = 0; i < p.references.size(); ++i) {
     if (i > 0 && i % REFERENCES_PER_LINE == 0) {
-      entry += strprintf("\n%*s", REFERENCE_INDENT, "");
+      entry += '\n';
+      entry.append(REFERENCE_INDENT, ' ');
       ++as.listing.lines_on_page;
     }
     const Xref& r = *p.references[i];
-    entry += strprintf(" %c%4u ", r.file_letter, static_cast<unsigned>(r.line));
+    entry += ' ';
+    entry += r.file_letter;
+    append_decimal(entry, r.line, 4);
+    entry += ' ';
   }
   entry += "\n";
   ++as.listing.lines_on_page;

@@ -18,3 +18,35 @@ std::string strprintf(const char* format, ...) {
   va_end(args);
   return out;
 }
+
+void append_left_aligned(std::string& out, std::string_view text, size_t width) {
+  out.append(text);
+  if (text.size() < width) out.append(width - text.size(), ' ');
+}
+
+void append_right_aligned(std::string& out, std::string_view text, size_t width) {
+  if (text.size() < width) out.append(width - text.size(), ' ');
+  out.append(text);
+}
+
+void append_decimal(std::string& out, uint64_t value, size_t width) {
+  char digits[20];
+  size_t n = 0;
+  do {
+    digits[sizeof digits - ++n] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  append_right_aligned(out, std::string_view(digits + sizeof digits - n, n), width);
+}
+
+void append_hex(std::string& out, uint64_t value, size_t digits) {
+  static constexpr char hex_digits[] = "0123456789abcdef";
+  char text[16];
+  size_t n = 0;
+  do {
+    text[sizeof text - ++n] = hex_digits[value & 0xF];
+    value >>= 4;
+  } while (value != 0);
+  if (n < digits) out.append(digits - n, '0');
+  out.append(text + sizeof text - n, n);
+}

@@ -37,11 +37,23 @@ void new_page(Assembler& as) {
   if (!as.files.listing_stream || as.options.no_page_headers) return;
   if (as.options.single_page_header && as.listing.page_number > 0) return;
   ++as.listing.page_number;
-  if (as.listing.page_number > 1) listing_write(as, "\f");
-  listing_write(as, strprintf("%s%s%30s", BANNER_TITLE, BANNER_VERSION, as.pass.run_time_text.c_str()));
-  listing_write(as, strprintf(" %s\n", BANNER_NOTICE));
+  // The banner with the run's date and time at its right, the notice, then
+  // the heading and the page number; a thousand pages a run want no format
+  // string. Texts are shown up to a NUL byte, as printed text always was.
   const std::string& heading = as.listing.title.empty() ? as.options.source_name : as.listing.title;
-  listing_write(as, strprintf("%-68s PAGE %4d\n\n", heading.c_str(), as.listing.page_number));
+  std::string header;
+  if (as.listing.page_number > 1) header += '\f';
+  header += BANNER_TITLE;
+  header += BANNER_VERSION;
+  append_right_aligned(header, as.pass.run_time_text.c_str(), 30);
+  header += ' ';
+  header += BANNER_NOTICE;
+  header += '\n';
+  append_left_aligned(header, heading.c_str(), 68);
+  header += " PAGE ";
+  append_decimal(header, static_cast<uint64_t>(as.listing.page_number), 4);
+  header += "\n\n";
+  listing_write(as, header);
   as.listing.lines_on_page = 5;
 }
 
@@ -54,38 +66,31 @@ char listing_mark(const ExprValue& v) {
   return section_marks[v.section->kind];
 }
 
-std::string expand_tabs(const Assembler& as, int width, std::string_view text) {
-  std::string out;
-  append_expanded(as, width, text, out);
-  return out;
-}
-
-void append_expanded(const Assembler& as, int width, std::string_view text, std::string& out) {
-  constexpr size_t WORK = 200;
-  const size_t base = out.size();  // columns count from here
-  const size_t limit = std::min(static_cast<size_t>(width), WORK);
-  auto column = [&] { return out.size() - base; };
+size_t expand_tabs_into(const Assembler& as, int width, std::string_view text, char* out) {
+  const size_t limit = std::min(static_cast<size_t>(width), EXPANDED_COLUMNS);
+  size_t column = 0;
   // Most lines hold no tab or form feed: they are copied in one piece.
   size_t plain = std::min(text.size(), limit);
   if (!std::memchr(text.data(), '\t', plain) && !std::memchr(text.data(), '\f', plain)) {
-    out.append(text.data(), plain);
-    if (column() == 0 || out.back() != '\n') out.push_back('\n');
-    return;
-  }
-  int tab = as.listing.tab_size;
-  for (char c : text) {
-    if (column() >= limit) break;
-    if (c == '\t' && tab > 0) {
-      do {
-        out.push_back(' ');
-      } while (column() % static_cast<size_t>(tab) != 0 && column() < limit);
-    } else if (c == '\f' && tab > 0) {
-      out.push_back(' ');
-    } else {
-      out.push_back(c);
+    std::memcpy(out, text.data(), plain);
+    column = plain;
+  } else {
+    int tab = as.listing.tab_size;
+    for (char c : text) {
+      if (column >= limit) break;
+      if (c == '\t' && tab > 0) {
+        do {
+          out[column++] = ' ';
+        } while (column % static_cast<size_t>(tab) != 0 && column < limit);
+      } else if (c == '\f' && tab > 0) {
+        out[column++] = ' ';
+      } else {
+        out[column++] = c;
+      }
     }
   }
-  if (column() == 0 || out.back() != '\n') out.push_back('\n');
+  if (column == 0 || out[column - 1] != '\n') out[column++] = '\n';
+  return column;
 }
 
 namespace {
@@ -97,21 +102,25 @@ char expansion_marker(const Assembler& as) {
   return levels > 9 ? '+' : static_cast<char>('0' + levels);
 }
 
-// The columns in front of a listed line's text, put together in place: a
-// million listed lines want neither a format string nor a string append
-// per field.
-class Columns {
+// A listing line put together in place: the columns in front of the text,
+// then the text. A million listed lines want neither a format string nor a
+// string append per field. The columns start out blank, so a blank field is
+// only skipped.
+class ListingLine {
  public:
+  ListingLine() { std::memset(text_, ' ', COLUMNS); }
   void put(char c) { text_[size_++] = c; }
-  void spaces(int count) {
-    std::memset(text_ + size_, ' ', static_cast<size_t>(count));
-    size_ += static_cast<size_t>(count);
-  }
-  /// The low `digits` hexadecimal digits, lower case ("%0*x").
-  void hex(uint32_t value, int digits) {
+  void spaces(int count) { size_ += static_cast<size_t>(count); }
+  /// Two lower-case hexadecimal digits ("%02x").
+  void hex_byte(uint8_t value) {
     static constexpr char hex_digits[] = "0123456789abcdef";
-    for (int i = digits - 1; i >= 0; --i, value >>= 4) text_[size_ + static_cast<size_t>(i)] = hex_digits[value & 0xF];
-    size_ += static_cast<size_t>(digits);
+    text_[size_] = hex_digits[value >> 4];
+    text_[size_ + 1] = hex_digits[value & 0xF];
+    size_ += 2;
+  }
+  /// The low `bytes` bytes, high one first, as hexadecimal ("%0*x").
+  void hex(uint32_t value, int bytes) {
+    for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8) hex_byte(static_cast<uint8_t>(value >> shift));
   }
   /// Decimal, right-aligned in at least `width` columns ("%*u").
   void decimal(uint32_t value, int width) {
@@ -125,38 +134,43 @@ class Columns {
     std::memcpy(text_ + size_, digits + 10 - n, static_cast<size_t>(n));
     size_ += static_cast<size_t>(n);
   }
+  /// Ends the columns with the text as expand_tabs_into shows it.
+  void source_text(const Assembler& as, std::string_view text) {
+    size_ += expand_tabs_into(as, as.listing.text_width, text, text_ + size_);
+  }
   std::string_view text() const { return {text_, size_}; }
 
  private:
-  char text_[64];  // at most 9 + 4 more line digits + 5 + 20 are used
+  static constexpr size_t COLUMNS = 64;  // at most 9 + 4 more line digits + 5 + 20 are used
+  char text_[COLUMNS + EXPANDED_COLUMNS + 1];
   size_t size_ = 0;
 };
 
-void object_field(const Assembler& as, Columns& out) {
+void object_field(const Assembler& as, ListingLine& out) {
   out.put(as.stmt.listing_marker);
   uint32_t address = as.sections.statement_address;
   for (int slot = 0; slot < 4; ++slot, address += 2) {
     if (address >= as.sections.location_counter) {
       out.spaces(4);
     } else {
-      out.hex(section_byte(as, address + 1), 2);
-      out.hex(section_byte(as, address), 2);
+      out.hex_byte(section_byte(as, address + 1));
+      out.hex_byte(section_byte(as, address));
     }
   }
 }
 
 // A value in the object columns: its mark, then its low 8, 16 or 32 bits
 // by its width.
-void value_field(const ExprValue& v, Columns& out) {
+void value_field(const ExprValue& v, ListingLine& out) {
   out.put(listing_mark(v));
   if (v.width <= 8) {
-    out.hex(v.value & 0xFF, 2);
+    out.hex(v.value, 1);
     out.spaces(14);
   } else if (v.width <= 16) {
-    out.hex(v.value & 0xFFFF, 4);
+    out.hex(v.value, 2);
     out.spaces(12);
   } else {
-    out.hex(v.value, 8);
+    out.hex(v.value, 4);
     out.spaces(8);
   }
 }
@@ -184,42 +198,39 @@ void print_listing_line(Assembler& as, bool with_source, ListingForm form, const
   if (expansion && !((as.listing.macro_listing && !as.listing.hide_macro_lines) || as.listing.list_all)) return;
   listing_check_page(as);
   const InputFrame& top = as.source.input.top();
-  Columns columns;
+  ListingLine line;
   if (!with_source) {
-    columns.spaces(9);
+    line.spaces(9);
   } else if (expansion) {
-    columns.put(expansion_marker(as));
-    columns.put(top.file_letter);
-    columns.spaces(7);
+    line.put(expansion_marker(as));
+    line.put(top.file_letter);
+    line.spaces(7);
   } else {
-    columns.put(' ');
-    columns.put(top.file_letter);
-    columns.put(' ');
-    columns.decimal(top.line, 6);
+    line.put(' ');
+    line.put(top.file_letter);
+    line.put(' ');
+    line.decimal(top.line, 6);
   }
   if (form == FORM_ADDRESS || form == FORM_CODE) {
-    columns.put(' ');
-    columns.hex(as.sections.statement_address & 0xFFFF, 4);
+    line.put(' ');
+    line.hex(as.sections.statement_address, 2);
   } else {
-    columns.spaces(5);
+    line.spaces(5);
   }
   if (form == FORM_PLAIN || form == FORM_ADDRESS) {
-    columns.spaces(20);
+    line.spaces(20);
   } else if (form == FORM_CODE || form == FORM_VALUE) {
-    columns.spaces(2);
+    line.spaces(2);
     if (value) {
-      value_field(*value, columns);
+      value_field(*value, line);
     } else {
-      object_field(as, columns);
+      object_field(as, line);
     }
-    columns.put(' ');
+    line.put(' ');
   }
-  // The line is built in one buffer kept across lines.
-  std::string& line = as.listing.line_text;
-  line.assign(columns.text());
   if (!with_source) {
-    line += "\n";
-    listing_write(as, line);
+    line.put('\n');
+    listing_write(as, line.text());
     return;
   }
   // A substituted line is shown as read with its substituted form on a "#"
@@ -228,11 +239,15 @@ void print_listing_line(Assembler& as, bool with_source, ListingForm form, const
   if (substituted) finish_expanded_line(as);
   bool both_forms = substituted && (as.listing.subst_listing || as.listing.list_all);
   bool show_expanded = substituted && expansion && !both_forms;
-  append_expanded(as, as.listing.text_width, show_expanded ? as.stmt.expanded_line : as.source.line_buffer, line);
-  listing_write(as, line);
+  line.source_text(as, show_expanded ? as.stmt.expanded_line : as.source.line_buffer);
+  listing_write(as, line.text());
   if (both_forms) {
     listing_check_page(as);
-    listing_write(as, strprintf("#%c                                ", as.source.input.top().file_letter));
-    listing_write(as, expand_tabs(as, as.listing.text_width, as.stmt.expanded_line));
+    ListingLine substituted_line;
+    substituted_line.put('#');
+    substituted_line.put(as.source.input.top().file_letter);
+    substituted_line.spaces(32);
+    substituted_line.source_text(as, as.stmt.expanded_line);
+    listing_write(as, substituted_line.text());
   }
 }

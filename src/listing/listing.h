@@ -35,8 +35,6 @@ struct ListingState {
   bool long_one_line = false;
   bool hide_macro_lines = false;
   bool string_one_line = false;
-
-  std::string line_text;  ///< the listing line being built, reused from line to line
 };
 
 /// Pass 2 starts on a new first page with no title and the .OPTION
@@ -66,6 +64,10 @@ void print_listing_line(Assembler& as, bool with_source, ListingForm form, const
 /// ("~" an external register), else by its section's kind: "'" text,
 /// '"' data, "+" other initialized, "-" uninitialized.
 char listing_mark(const ExprValue& v);
-std::string expand_tabs(const Assembler& as, int width, std::string_view text);
-/// expand_tabs, appended to `out`.
-void append_expanded(const Assembler& as, int width, std::string_view text, std::string& out);
+/// The most columns of source text a listing line shows, whatever its width.
+inline constexpr size_t EXPANDED_COLUMNS = 200;
+/// `text` as a listing line shows it: tabs expanded to the tab size and form
+/// feeds as blanks (neither with a tab size of 0), cut to `width` columns
+/// but at most EXPANDED_COLUMNS, ended by one line feed. Written to `out`,
+/// which has room for EXPANDED_COLUMNS + 1 bytes; returns the bytes written.
+size_t expand_tabs_into(const Assembler& as, int width, std::string_view text, char* out);
