@@ -70,7 +70,15 @@ bool OutputFile::close() {
   bool ok = pass_on_held();
   ok = file_->close() && ok && !failed_;
   if (temp_name_.empty()) return ok;
-  if (ok) ok = host_.rename_file(temp_name_, name_);
+  if (ok) {
+    // Renamed over an older file, the new one's data is written out to disk
+    // at once by some file systems, and the rename waits for it (a tenth of
+    // a second for a 60 MB listing); with the older file removed first, the
+    // data goes out with the system's usual write-back. Either way no one
+    // ever sees a partial file under the output's name.
+    host_.remove_file(name_);
+    ok = host_.rename_file(temp_name_, name_);
+  }
   if (!ok) host_.remove_file(temp_name_);
   host_.remove_on_signal(temp_name_, false);
   failed_ = !ok;
