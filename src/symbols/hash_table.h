@@ -100,9 +100,11 @@ class NameIndex {
     }
   }
   /// Makes `record` the one its name finds.
-  void put(Record* record) { put(record, false); }
+  void put(Record* record) { put(record, index_hash(record->name), false); }
+  /// The same, with the hash of the record's name known already.
+  void put(Record* record, uint64_t hash) { put(record, hash, false); }
   /// Adds `record` unless its name is present already.
-  void put_if_absent(Record* record) { put(record, true); }
+  void put_if_absent(Record* record) { put(record, index_hash(record->name), true); }
   void clear() {
     slots_.clear();
     mask_ = 0;
@@ -115,9 +117,8 @@ class NameIndex {
     Record* record = nullptr;
   };
 
-  void put(Record* record, bool keep_existing) {
+  void put(Record* record, uint64_t hash, bool keep_existing) {
     if (2 * (count_ + 1) > slots_.size()) grow();
-    uint64_t hash = index_hash(record->name);
     for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
       Slot& slot = slots_[i];
       if (!slot.record) {
@@ -157,12 +158,10 @@ class ChainedTable {
   Record* find(std::string_view name) const { return index_.find(exact_key(name)); }
   Record* find(NameKey key) const { return index_.find(key); }
   /// Links the record at the head of its chain; it becomes the newest of its name.
-  void link(Record* record) {
-    int bucket = hash_name(record->name);
-    record->next = heads_[bucket];
-    heads_[bucket] = record;
-    index_.put(record);
-  }
+  void link(Record* record) { link(record, index_hash(record->name)); }
+  /// The same for a record found missing under `key` a moment ago: its name
+  /// is key.text, and the hash is not worked out again.
+  void link(Record* record, NameKey key) { link(record, key.hash); }
   /// Unlinks every record for which `drop(record)` holds.
   template <typename Pred>
   void remove_if(Pred drop) {
@@ -191,6 +190,13 @@ class ChainedTable {
     for (Record* head : heads_) {
       for (Record* r = head; r; r = r->next) index_.put_if_absent(r);
     }
+  }
+
+  void link(Record* record, uint64_t hash) {
+    int bucket = hash_name(record->name);
+    record->next = heads_[bucket];
+    heads_[bucket] = record;
+    index_.put(record, hash);
   }
 
   std::array<Record*, HASH_BUCKETS> heads_{};

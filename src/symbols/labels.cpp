@@ -6,13 +6,12 @@
 #include "listing/format.h"
 
 void define_label(Assembler& as, std::string_view name, uint32_t address, Section* section) {
-  Symbol* s = find_symbol(as, LOOKUP_DEFINE, name);
   if (as.pass.pass_one) {
-    if (!s) {
-      s = new_symbol(as, name);
+    bool added;
+    Symbol* s = find_or_add_symbol(as, name, added);
+    if (added) {
       s->state = SYM_DEFINED;
       s->width = 16;
-      as.symbols.symbol_table.link(s);  // the name was not found just now
     } else if ((s->state & ~SYM_EXTERNAL) == SYM_REFERENCED) {
       s->state = static_cast<uint8_t>((s->state & SYM_EXTERNAL) | SYM_DEFINED);
     } else {
@@ -24,6 +23,7 @@ void define_label(Assembler& as, std::string_view name, uint32_t address, Sectio
     s->flags |= F_DEFINED_THIS_PASS;
     return;
   }
+  Symbol* s = find_symbol(as, LOOKUP_DEFINE, name);
   if (!(s->state & SYM_DEFINED)) {
     report_message(as, MSG_SYMBOL_USED_IN_BOTH_REF_AND_DEF);
     return;

@@ -24,7 +24,23 @@ NameKey symbol_lookup_key(const Assembler& as, std::string_view name, std::strin
   return as.options.case_sensitive ? exact_key(name) : upper_key(name, buffer);
 }
 
+// A fresh record of a name just found missing, linked in under its key.
+Symbol* add_symbol(Assembler& as, NameKey key) {
+  Symbol& s = as.symbols.symbol_store.emplace_back();
+  s.name.assign(key.text);
+  as.symbols.symbol_table.link(&s, key);
+  return &s;
+}
+
 }  // namespace
+
+Symbol* find_or_add_symbol(Assembler& as, std::string_view name, bool& added) {
+  std::string buffer;
+  NameKey key = symbol_lookup_key(as, name, buffer);
+  Symbol* s = as.symbols.symbol_table.find(key);
+  added = s == nullptr;
+  return s ? s : add_symbol(as, key);
+}
 
 Symbol* find_symbol(Assembler& as, LookupMode mode, std::string_view name) {
   std::string buffer;
@@ -32,10 +48,9 @@ Symbol* find_symbol(Assembler& as, LookupMode mode, std::string_view name) {
   Symbol* s = as.symbols.symbol_table.find(key);
   if (as.pass.pass_one) return s;
   if (!s) {
-    s = new_symbol(as, key.text);
+    s = add_symbol(as, key);
     s->state = SYM_REFERENCED;
     s->width = 16;
-    as.symbols.symbol_table.link(s);
   }
   if (mode == LOOKUP_USE) s->flags |= F_USED;
   if (as.options.cross_reference && s->state != SYM_PREDEFINED) {

@@ -145,6 +145,10 @@ std::string symbol_key(const Assembler& as, std::string_view name);
 Symbol* find_symbol(Assembler& as, LookupMode mode, std::string_view name);
 /// A fresh symbol record owned by the table store, not yet linked.
 Symbol* new_symbol(Assembler& as, std::string_view name);
+/// Pass 1: the symbol of `name`, or when there is none a fresh record linked
+/// in under it (`added` tells which): one lookup, whose folded name and hash
+/// also serve the new record.
+Symbol* find_or_add_symbol(Assembler& as, std::string_view name, bool& added);
 /// Links the symbol unless its name is present ("DUPLICATE DEFINITION").
 bool insert_symbol(Assembler& as, Symbol* symbol);
 
