@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "driver/host.h"
 
@@ -66,6 +67,13 @@ class InputStream {
       if (c == '\n') break;
     }
     return !out.empty();
+  }
+  /// Up to `count` of the next bytes as they stand, without reading: only
+  /// what the window (or the text in memory) holds already.
+  std::string_view peek(size_t count) const {
+    if (pos_ < base_ || pos_ >= base_ + data_->size()) return {};
+    size_t from = static_cast<size_t>(pos_ - base_);
+    return std::string_view(*data_).substr(from, count);
   }
   uint64_t tell() const { return pos_; }
   bool seek(uint64_t position) {

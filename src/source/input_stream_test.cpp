@@ -53,6 +53,34 @@ TEST(InputStream, FileThroughAWindowReadsAsTextInMemory) {
   }
 }
 
+// A peek shows the bytes after the position as they stand, at most as many
+// as asked for and only what is held already, and leaves the reading as it
+// was: the lines come out as without peeks.
+TEST(InputStream, PeekShowsTheNextBytesWithoutReadingThem) {
+  const std::string text = "L1: NOP\n\nLOOP2 MOV R5,R6\r\n last line without a line feed";
+  for (size_t block : {size_t{0}, size_t{1}, size_t{5}, size_t{4096}}) {
+    SCOPED_TRACE("block " + std::to_string(block));
+    FakeHost host;
+    host.files["src.asm"] = text;
+    InputStream in = block == 0 ? InputStream{std::string(text)} : InputStream(host.open_file("src.asm"), text.size(), block);
+    InputStream plain{std::string(text)};
+    std::string line, expected;
+    for (;;) {
+      std::string_view next = in.peek(6);
+      EXPECT_LE(next.size(), 6u);
+      EXPECT_EQ(text.substr(static_cast<size_t>(in.tell()), next.size()), next);
+      if (block == 0) {  // text in memory holds everything
+        EXPECT_EQ(std::min<size_t>(6, text.size() - static_cast<size_t>(in.tell())), next.size());
+      }
+      bool more = in.read_line(line, 201);
+      EXPECT_EQ(plain.read_line(expected, 201), more);
+      if (!more) break;
+      EXPECT_EQ(expected, line);
+    }
+    EXPECT_TRUE(in.peek(6).empty());
+  }
+}
+
 // A file that turns out shorter than its size said (a read error, or it
 // shrank while being read) ends where the reading stops, and says so.
 TEST(InputStream, FileThatShrankEndsWhereReadingStops) {

@@ -48,6 +48,30 @@ void read_source_line(Assembler& as) {
   line.push_back('\n');
 }
 
+namespace {
+
+bool label_char(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
+}
+
+// A name in column 1 of the next line of the main source is most likely a
+// label, looked up once that line's operation is known. The lookup's first
+// read goes to memory when the source has many symbols; started now, it
+// has the whole of this line's work to arrive in. A guess that is wrong
+// (a name that is no label, a line not yet in the window) costs nothing
+// but the load.
+void prefetch_next_label(Assembler& as) {
+  const InputFrame& top = as.source.input.top();
+  if (top.kind != FRAME_MAIN || as.macro.macro_depth != -1) return;
+  std::string_view next = top.stream->peek(MAX_NAME);
+  if (next.empty() || !label_char(next[0]) || (next[0] >= '0' && next[0] <= '9') || next[0] == '$') return;
+  size_t length = 1;
+  while (length < next.size() && label_char(next[length])) ++length;
+  prefetch_symbol(as, next.substr(0, length));
+}
+
+}  // namespace
+
 void fetch_line(Assembler& as, bool leave_finished_files) {
   InputStack& input = as.source.input;
   read_source_line(as);
@@ -68,6 +92,7 @@ void fetch_line(Assembler& as, bool leave_finished_files) {
   }
   as.stmt.line_substituted = false;
   if (as.macro.macro_depth == -1) ++input.top().line;
+  prefetch_next_label(as);
 }
 
 void begin_source_pass(Assembler& as) {

@@ -99,6 +99,11 @@ class NameIndex {
       if (slot.hash == key.hash && slot.record->name == key.text) return slot.record;
     }
   }
+  /// Starts loading the slot where a lookup of `hash` begins, so that a
+  /// lookup a while later finds it in the cache.
+  void prefetch(uint64_t hash) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[hash & mask_]);
+  }
   /// Makes `record` the one its name finds.
   void put(Record* record) { put(record, index_hash(record->name), false); }
   /// The same, with the hash of the record's name known already.
@@ -157,6 +162,7 @@ class ChainedTable {
   /// Newest record of the name, or null.
   Record* find(std::string_view name) const { return index_.find(exact_key(name)); }
   Record* find(NameKey key) const { return index_.find(key); }
+  void prefetch(NameKey key) const { index_.prefetch(key.hash); }
   /// Links the record at the head of its chain; it becomes the newest of its name.
   void link(Record* record) { link(record, index_hash(record->name)); }
   /// The same for a record found missing under `key` a moment ago: its name

@@ -34,6 +34,11 @@ Symbol* add_symbol(Assembler& as, NameKey key) {
 
 }  // namespace
 
+void prefetch_symbol(const Assembler& as, std::string_view name) {
+  std::string buffer;
+  as.symbols.symbol_table.prefetch(symbol_lookup_key(as, name, buffer));
+}
+
 Symbol* find_or_add_symbol(Assembler& as, std::string_view name, bool& added) {
   std::string buffer;
   NameKey key = symbol_lookup_key(as, name, buffer);

@@ -139,6 +139,10 @@ void for_each_symbol_in_bucket_order(SymbolState& st, Pred keep, Fn fn) {
 /// `name` folded as the symbol table stores it (upper case under -c).
 std::string symbol_key(const Assembler& as, std::string_view name);
 
+/// Starts loading what a lookup of `name` reads first, for a lookup that
+/// comes a while later. With many symbols the name index is far larger
+/// than the cache, and that first read is most of a lookup's time.
+void prefetch_symbol(const Assembler& as, std::string_view name);
 /// Looks a symbol up under the pass rules: in pass 2 an unknown name is
 /// created referenced-only, a use marks F_USED, and a cross-reference
 /// record is added when cross-referencing.
