@@ -19,10 +19,14 @@ mkdir -p "$data"
 
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
-python3 "$root/bench/gen.py" 30000 >"$scratch/default.asm"
-python3 "$root/bench/gen.py" 10000 labels >"$scratch/labels.asm"
-python3 "$root/bench/gen.py" 10000 comments >"$scratch/comments.asm"
-sources=("$scratch"/default.asm "$scratch"/labels.asm "$scratch"/comments.asm)
+sources=()
+# Without python3 the profile comes from the test inputs alone.
+if command -v python3 >/dev/null 2>&1; then
+  python3 "$root/bench/gen.py" 30000 >"$scratch/default.asm"
+  python3 "$root/bench/gen.py" 10000 labels >"$scratch/labels.asm"
+  python3 "$root/bench/gen.py" 10000 comments >"$scratch/comments.asm"
+  sources+=("$scratch"/default.asm "$scratch"/labels.asm "$scratch"/comments.asm)
+fi
 n=0
 for input in "$root"/tests/cases/*/*/input.asm "$root"/examples/demo.asm; do
   n=$((n + 1))
