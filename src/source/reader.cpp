@@ -50,9 +50,8 @@ void read_source_line(Assembler& as) {
 
 namespace {
 
-bool label_char(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
-}
+bool name_start(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+bool name_char(char c) { return name_start(c) || (c >= '0' && c <= '9') || c == '$'; }
 
 // A name in column 1 of the next line of the main source is most likely a
 // label, looked up once that line's operation is known. The lookup's first
@@ -64,9 +63,9 @@ void prefetch_next_label(Assembler& as) {
   const InputFrame& top = as.source.input.top();
   if (top.kind != FRAME_MAIN || as.macro.macro_depth != -1) return;
   std::string_view next = top.stream->peek(MAX_NAME);
-  if (next.empty() || !label_char(next[0]) || (next[0] >= '0' && next[0] <= '9') || next[0] == '$') return;
+  if (next.empty() || !name_start(next[0])) return;
   size_t length = 1;
-  while (length < next.size() && label_char(next[length])) ++length;
+  while (length < next.size() && name_char(next[length])) ++length;
   prefetch_symbol(as, next.substr(0, length));
 }
 
