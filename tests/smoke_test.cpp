@@ -80,6 +80,28 @@ TEST_F(Smoke, CleanRunExitsZeroAndLeavesNoTemporaryFile) {
   }
 }
 
+// A run replaces the outputs of an earlier one; a directory that holds an
+// output's name is left as it is, and the run says it could not write there.
+TEST_F(Smoke, OutputsReplaceOlderFilesButNeverADirectory) {
+  write("prog.asm", "START\n .end\n");
+  write("prog.lst", "an older listing\n");
+  write("prog.obj", "an older object\n");
+  EXPECT_EQ(0, run("prog.asm -l"));
+  EXPECT_NE(std::string::npos, read("prog.lst").find("PAGE    1"));
+  EXPECT_EQ(std::string::npos, read("prog.obj").find("older"));
+
+  fs::remove(dir / "prog.lst");
+  fs::create_directory(dir / "prog.lst");
+  run("prog.asm -l");
+  EXPECT_TRUE(fs::is_directory(dir / "prog.lst"));
+  EXPECT_NE(std::string::npos, read("out.txt").find("prog.lst"));
+  for (const auto& e : fs::directory_iterator(dir)) {
+    std::string name = e.path().filename().string();
+    EXPECT_EQ(std::string::npos, name.find(".lst.")) << "temporary file left: " << name;
+  }
+  EXPECT_TRUE(leftovers().empty());
+}
+
 TEST_F(Smoke, ErrorsExitOneAndStillCleanUp) {
   write("bad.asm", " nonsense\n");
   EXPECT_EQ(1, run("bad --f"));

@@ -188,7 +188,9 @@ std::unique_ptr<HostFile> RealHost::create_scratch_file() {
   return std::make_unique<StdioFile>(f);
 }
 
-bool RealHost::remove_file(const std::string& name) { return std::remove(name.c_str()) == 0; }
+// Files only: std::remove would also take an empty directory that holds an
+// output's name, which an output replacing its older file must never do.
+bool RealHost::remove_file(const std::string& name) { return ::unlink(name.c_str()) == 0; }
 
 bool RealHost::rename_file(const std::string& from, const std::string& to) {
   // A unique file is made for its owner alone; the output it becomes gets
