@@ -29,14 +29,19 @@ void append_right_aligned(std::string& out, std::string_view text, size_t width)
   out.append(text);
 }
 
-void append_decimal(std::string& out, uint64_t value, size_t width) {
-  char digits[20];
-  size_t n = 0;
+char* decimal_digits(uint64_t value, char* end) {
   do {
-    digits[sizeof digits - ++n] = static_cast<char>('0' + value % 10);
+    *--end = static_cast<char>('0' + value % 10);
     value /= 10;
   } while (value != 0);
-  append_right_aligned(out, std::string_view(digits + sizeof digits - n, n), width);
+  return end;
+}
+
+void append_decimal(std::string& out, uint64_t value, size_t width) {
+  char digits[20];
+  char* end = digits + sizeof digits;
+  char* from = decimal_digits(value, end);
+  append_right_aligned(out, std::string_view(from, static_cast<size_t>(end - from)), width);
 }
 
 void append_hex(std::string& out, uint64_t value, size_t digits) {

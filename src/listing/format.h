@@ -16,6 +16,9 @@ std::string strprintf(const char* format, ...);
 void append_left_aligned(std::string& out, std::string_view text, size_t width);
 /// "%*s": spaces up to `width` columns, then `text`.
 void append_right_aligned(std::string& out, std::string_view text, size_t width);
+/// The decimal digits of `value` written to end just before `end`, which
+/// has room for 20 before it; returns where they start.
+char* decimal_digits(uint64_t value, char* end);
 /// "%*u": decimal, right-aligned in at least `width` columns.
 void append_decimal(std::string& out, uint64_t value, size_t width);
 /// "%0*lx": lower-case hexadecimal, at least `digits` digits with leading zeros.

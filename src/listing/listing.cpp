@@ -124,14 +124,12 @@ class ListingLine {
   }
   /// Decimal, right-aligned in at least `width` columns ("%*u").
   void decimal(uint32_t value, int width) {
-    char digits[10];
-    int n = 0;
-    do {
-      digits[9 - n++] = static_cast<char>('0' + value % 10);
-      value /= 10;
-    } while (value != 0);
+    char digits[20];
+    char* end = digits + sizeof digits;
+    char* from = decimal_digits(value, end);
+    int n = static_cast<int>(end - from);
     if (width > n) spaces(width - n);
-    std::memcpy(text_ + size_, digits + 10 - n, static_cast<size_t>(n));
+    std::memcpy(text_ + size_, from, static_cast<size_t>(n));
     size_ += static_cast<size_t>(n);
   }
   /// Ends the columns with the text as expand_tabs_into shows it.

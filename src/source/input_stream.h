@@ -116,8 +116,8 @@ class InputStream {
   std::unique_ptr<HostFile> file_;  ///< none for text in memory
   std::string window_;              ///< the file's bytes from base_
   uint64_t base_ = 0;
-  bool window_plain_ = false;
-  bool read_short_ = false;  ///< the window holds no CR and no Ctrl-Z: its lines need no conversion
+  bool window_plain_ = false;  ///< the window holds no CR and no Ctrl-Z: its lines need no conversion
+  bool read_short_ = false;    ///< the file gave fewer bytes than its size said
   uint64_t file_size_ = 0;
   size_t block_ = 0;
   uint64_t pos_ = 0;

@@ -50,9 +50,6 @@ void read_source_line(Assembler& as) {
 
 namespace {
 
-bool name_start(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
-bool name_char(char c) { return name_start(c) || (c >= '0' && c <= '9') || c == '$'; }
-
 // A name in column 1 of the next line of the main source is most likely a
 // label, looked up once that line's operation is known. The lookup's first
 // read goes to memory when the source has many symbols; started now, it
@@ -63,9 +60,11 @@ void prefetch_next_label(Assembler& as) {
   const InputFrame& top = as.source.input.top();
   if (top.kind != FRAME_MAIN || as.macro.macro_depth != -1) return;
   std::string_view next = top.stream->peek(MAX_NAME);
-  if (next.empty() || !name_start(next[0])) return;
+  auto char_class = [&](size_t i) { return char_class_table[static_cast<uint8_t>(next[i])]; };
+  // A name that starts with "$" is a local label or a built-in, not a symbol.
+  if (next.empty() || char_class(0) != CLASS_IDENT || next[0] == '$') return;
   size_t length = 1;
-  while (length < next.size() && name_char(next[length])) ++length;
+  while (length < next.size() && (char_class(length) & (CLASS_IDENT | CLASS_DIGIT))) ++length;
   prefetch_symbol(as, next.substr(0, length));
 }
 

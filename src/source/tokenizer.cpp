@@ -15,20 +15,6 @@
 
 namespace {
 
-constexpr std::array<uint8_t, 256> make_class_table() {
-  std::array<uint8_t, 256> t{};
-  for (auto& c : t) c = CLASS_OTHER;
-  for (int c : {' ', '\t', '\n', '\v', '\f', '\r'}) t[c] = CLASS_BLANK;
-  for (int c = 'A'; c <= 'Z'; ++c) t[c] = CLASS_IDENT;
-  for (int c = 'a'; c <= 'z'; ++c) t[c] = CLASS_IDENT;
-  t['_'] = CLASS_IDENT;
-  t['$'] = CLASS_IDENT;
-  for (int c = '0'; c <= '9'; ++c) t[c] = CLASS_DIGIT;
-  return t;
-}
-
-constexpr std::array<uint8_t, 256> class_table = make_class_table();
-
 // What may continue a name: NAME_CHAR for letters, digits, "_" and "$";
 // NAME_DOT for "." (which continues a name only in the operation field).
 enum NameCharBits : uint8_t { NAME_CHAR = 1, NAME_DOT = 2 };
@@ -36,7 +22,7 @@ enum NameCharBits : uint8_t { NAME_CHAR = 1, NAME_DOT = 2 };
 constexpr std::array<uint8_t, 256> make_name_table() {
   std::array<uint8_t, 256> t{};
   for (int c = 0; c < 256; ++c) {
-    if (class_table[c] == CLASS_IDENT || class_table[c] == CLASS_DIGIT) t[c] = NAME_CHAR;
+    if (char_class_table[c] == CLASS_IDENT || char_class_table[c] == CLASS_DIGIT) t[c] = NAME_CHAR;
   }
   t['.'] = NAME_DOT;
   return t;
@@ -83,7 +69,7 @@ inline void classify(ScanState& s, bool raw) {
   }
   // Both are stored together, so that a test of the pair right after
   // (such as "a '?' of class OTHER") reads them back in one piece.
-  uint8_t cls = class_table[c];
+  uint8_t cls = char_class_table[c];
   s.current_char = c;
   s.char_class = cls;
 }
@@ -106,14 +92,14 @@ int digit_value(char c) { return c <= '9' ? c - '0' : c - 'A' + 10; }
 [[gnu::noinline]] size_t collect_substituted_name(Assembler& as, bool dot_continues) {
   ScanState& s = as.scan;
   size_t read = 0;
-  for (;;) {
-    bool ident = s.char_class == CLASS_IDENT || s.char_class == CLASS_DIGIT;
-    if (!ident && s.current_char == '.' && dot_continues && s.char_class == CLASS_OTHER) ident = true;
-    if (!ident) return read;
+  uint8_t continues = dot_continues ? NAME_CHAR | NAME_DOT : NAME_CHAR;
+  // At the end of the statement the current character reads as a blank.
+  while (name_table[s.current_char] & continues) {
     if (s.token_text.size() < MAX_NAME) s.token_text.push_back(static_cast<char>(s.current_char));
     ++read;
     next_char(as);
   }
+  return read;
 }
 
 // Appends identifier characters and returns how many were read; the text
@@ -434,7 +420,7 @@ void skip_blanks(Assembler& as) {
       pos += spaces;
       if (spaces < 8) break;
     }
-    while (pos < s.scan_last && class_table[static_cast<uint8_t>(text[pos])] == CLASS_BLANK) ++pos;
+    while (pos < s.scan_last && char_class_table[static_cast<uint8_t>(text[pos])] == CLASS_BLANK) ++pos;
     s.scan_pos = std::min(pos, s.scan_last);
     classify(s, false);
     return;
@@ -514,8 +500,8 @@ namespace {
 // everything up to the first blank after the closing ":" of each pair.
 int forced_label_end(const std::string& line, int last) {
   int i = 0;
-  while (i < last && class_table[static_cast<uint8_t>(line[i])] != CLASS_BLANK && line[i] != ';') {
-    if (line[i] == ':' && i + 1 < last && class_table[static_cast<uint8_t>(line[i + 1])] == CLASS_IDENT) {
+  while (i < last && char_class_table[static_cast<uint8_t>(line[i])] != CLASS_BLANK && line[i] != ';') {
+    if (line[i] == ':' && i + 1 < last && char_class_table[static_cast<uint8_t>(line[i + 1])] == CLASS_IDENT) {
       size_t close = line.find(':', static_cast<size_t>(i) + 1);
       if (close != std::string::npos && static_cast<int>(close) < last) {
         i = static_cast<int>(close) + 1;
@@ -530,8 +516,8 @@ int forced_label_end(const std::string& line, int last) {
 bool has_forced_form(const std::string& line, int last) {
   for (int i = 0; i + 1 < last; ++i) {
     uint8_t c = static_cast<uint8_t>(line[i]);
-    if (class_table[c] == CLASS_BLANK || c == ';') return false;
-    if (c == ':' && class_table[static_cast<uint8_t>(line[i + 1])] == CLASS_IDENT) return true;
+    if (char_class_table[c] == CLASS_BLANK || c == ';') return false;
+    if (c == ':' && char_class_table[static_cast<uint8_t>(line[i + 1])] == CLASS_IDENT) return true;
   }
   return false;
 }

@@ -17,6 +17,21 @@ enum CharClass : uint8_t {
   CLASS_END = 16,
 };
 
+constexpr std::array<uint8_t, 256> make_char_class_table() {
+  std::array<uint8_t, 256> t{};
+  for (auto& c : t) c = CLASS_OTHER;
+  for (int c : {' ', '\t', '\n', '\v', '\f', '\r'}) t[c] = CLASS_BLANK;
+  for (int c = 'A'; c <= 'Z'; ++c) t[c] = CLASS_IDENT;
+  for (int c = 'a'; c <= 'z'; ++c) t[c] = CLASS_IDENT;
+  t['_'] = CLASS_IDENT;
+  t['$'] = CLASS_IDENT;
+  for (int c = '0'; c <= '9'; ++c) t[c] = CLASS_DIGIT;
+  return t;
+}
+
+/// The class of each character, as the scanner reads it outside quotes.
+inline constexpr std::array<uint8_t, 256> char_class_table = make_char_class_table();
+
 enum TokenKind : uint32_t {
   TOK_NONE = 0,
   TOK_RELOP = 0x1,
