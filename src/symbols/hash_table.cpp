@@ -36,6 +36,18 @@ void free_slot_bytes(void* p, size_t bytes) {
   }
 }
 
+uint64_t long_name_hash(std::string_view text, bool fold, bool& lower) {
+  auto word = [&](size_t at) {
+    uint64_t w = load_word(text.data() + at);
+    return fold ? fold_word(w, lower) : w;
+  };
+  // Whole words, then the last eight bytes (overlapping the words before).
+  uint64_t h = text.size();
+  size_t at = 0;
+  for (; at + 8 < text.size(); at += 8) h = mix_word(h, word(at));
+  return mix_word(h, word(text.size() - 8));
+}
+
 int hash_name(std::string_view text) {
   if (text.empty()) return 0;
   uint32_t h = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(text[0])));

@@ -6,7 +6,9 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,51 +22,162 @@ int hash_name(std::string_view text);
 /// Changes the lower-case letters of `text` to upper case in place.
 void fold_upper(std::string& text);
 
-constexpr uint64_t INDEX_HASH_START = 0xcbf29ce484222325ull;
-constexpr uint64_t INDEX_HASH_PRIME = 0x100000001b3ull;
-
 /// Memory for SlotAllocator: `bytes` bytes aligned for any slot, on huge
 /// pages when it is large and the system has them; never null (throws
 /// std::bad_alloc).
 void* allocate_slot_bytes(size_t bytes);
 void free_slot_bytes(void* p, size_t bytes);
 
-/// A 64-bit hash of a name for the name index (FNV-1a over the bytes):
-/// cheap for the short names of a source, and spread well over all bits.
-inline uint64_t index_hash(std::string_view text) {
-  uint64_t h = INDEX_HASH_START;
-  for (char c : text) h = (h ^ static_cast<uint8_t>(c)) * INDEX_HASH_PRIME;
-  return h;
+/// A name of up to 16 bytes as two little-endian words: its first eight
+/// bytes and the rest, each padded with zero bytes. Two names of the same
+/// length are equal exactly when their words are. Names are hashed and
+/// compared through these words instead of a loop over their characters,
+/// whose exit at a different length each time the processor cannot
+/// predict.
+struct NameWords {
+  uint64_t first = 0;
+  uint64_t rest = 0;
+  bool operator==(const NameWords&) const = default;
+};
+
+constexpr size_t SHORT_NAME = 16;  ///< longest name NameWords covers
+
+inline uint64_t load_word(const char* p) {
+  uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+  return w;
 }
 
-/// A name as the index looks it up: its text and that text's index_hash.
+inline uint64_t load_half(const char* p) {
+  uint32_t w;
+  std::memcpy(&w, p, sizeof w);
+  if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap32(w);
+  return w;
+}
+
+/// The words of a name of at most SHORT_NAME bytes at `p`, reading no byte
+/// outside it: the loads overlap where the name is shorter than they are,
+/// and are shifted into place.
+inline NameWords short_name_words(const char* p, size_t n) {
+  if (n >= 8) return {load_word(p), n > 8 ? load_word(p + n - 8) >> (8 * (16 - n)) : 0};
+  if (n >= 4) return {load_half(p) | load_half(p + n - 4) << (8 * (n - 4)), 0};
+  if (n == 0) return {};
+  auto byte = [&](size_t i) { return uint64_t{static_cast<uint8_t>(p[i])} << (8 * i); };
+  return {byte(0) | byte(n / 2) | byte(n - 1), 0};
+}
+
+/// The bytes of a word that belong to a name `n` bytes long, for n from 0 to 8.
+constexpr uint64_t length_mask(size_t n) { return n >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * n)) - 1; }
+
+/// The words of a short name at `p` that has 16 bytes to read whatever its
+/// length (a name held in a std::string: the string's own short buffer, or
+/// a block longer than the name): both words are loaded whole and masked
+/// to the length, with no branch on the length.
+inline NameWords padded_name_words(const char* p, size_t n) {
+  static constexpr auto masks = [] {
+    std::array<NameWords, SHORT_NAME + 1> m{};
+    for (size_t i = 0; i <= SHORT_NAME; ++i) m[i] = {length_mask(i), i > 8 ? length_mask(i - 8) : 0};
+    return m;
+  }();
+  const NameWords& mask = masks[n];
+  return {load_word(p) & mask.first, load_word(p + 8) & mask.rest};
+}
+
+/// Each lower-case letter of the eight bytes in `w` changed to upper case,
+/// all bytes at once; `lower` is set when there was one.
+inline uint64_t fold_word(uint64_t w, bool& lower) {
+  constexpr uint64_t ones = 0x0101010101010101ull;
+  constexpr uint64_t high = 0x80 * ones;
+  // Seven-bit bytes plus a bias carry into the high bit exactly when they
+  // are at least the bias's letter, and never into the next byte.
+  uint64_t low7 = w & (0x7F * ones);
+  uint64_t from_a = low7 + (0x80 - 'a') * ones;
+  uint64_t past_z = low7 + (0x80 - 'z' - 1) * ones;
+  uint64_t letters = from_a & ~past_z & ~w & high;
+  lower |= letters != 0;
+  return w ^ (letters >> 2);  // 0x80 >> 2 is the case bit 0x20
+}
+
+constexpr uint64_t INDEX_HASH_MULTIPLIER = 0x9E3779B97F4A7C15ull;
+
+/// Mixes one more word into a name hash: a multiply spreads each bit of
+/// the word over the upper half, the shift brings it down to the low bits
+/// the index masks.
+constexpr uint64_t mix_word(uint64_t h, uint64_t w) {
+  h = (h ^ w) * INDEX_HASH_MULTIPLIER;
+  return h ^ (h >> 29);
+}
+
+/// The hash of a name of at most SHORT_NAME bytes, from its words.
+constexpr uint64_t short_name_hash(NameWords w, size_t n) { return mix_word(mix_word(n, w.first), w.rest); }
+
+/// The index hash of a name longer than SHORT_NAME bytes, upper-cased on
+/// the way when `fold`; sets `lower` when a letter was folded.
+uint64_t long_name_hash(std::string_view text, bool fold, bool& lower);
+
+/// A name as the index looks it up: its text, that text's hash, and for a
+/// short name its words, which the index compares with a record's.
 struct NameKey {
   std::string_view text;
   uint64_t hash = 0;
+  NameWords words;
 };
 
-/// The key of `text`, as it stands.
-inline NameKey exact_key(std::string_view text) { return {text, index_hash(text)}; }
+/// A name to look up, and whether it is held in a std::string, whose
+/// words can be read without a branch on its length (padded_name_words).
+struct NameRef {
+  NameRef(std::string_view name) : text(name) {}
+  NameRef(const char* name) : text(name) {}
+  NameRef(const std::string& name) : text(name), in_string(true) {}
+  std::string_view text;
+  bool in_string = false;
+};
 
-/// The key of `text` with its lower-case letters in upper case, folded and
-/// hashed in one pass over the name. The text is `text` itself when it has
-/// no lower-case letter (the usual case, no copy), else a folded copy put
-/// in `buffer`.
-inline NameKey upper_key(std::string_view text, std::string& buffer) {
-  uint64_t h = INDEX_HASH_START;
+/// The words of a name, or none for a name longer than SHORT_NAME.
+inline NameWords name_words(NameRef name) {
+  const char* p = name.text.data();
+  size_t n = name.text.size();
+  if (n > SHORT_NAME) return {};
+  return name.in_string ? padded_name_words(p, n) : short_name_words(p, n);
+}
+
+/// The key of `name`, as it stands.
+inline NameKey exact_key(NameRef name) {
+  std::string_view text = name.text;
+  NameWords words = name_words(name);
+  bool unused = false;
+  uint64_t hash = text.size() > SHORT_NAME ? long_name_hash(text, false, unused) : short_name_hash(words, text.size());
+  return {text, hash, words};
+}
+
+/// The key of `name` with its lower-case letters in upper case, folded and
+/// hashed in one pass over the name. The text is the name itself when it
+/// has no lower-case letter (the usual case, no copy), else a folded copy
+/// put in `buffer`.
+inline NameKey upper_key(NameRef name, std::string& buffer) {
+  std::string_view text = name.text;
+  NameWords words = name_words(name);
   bool lower = false;
-  for (char c : text) {
-    auto u = static_cast<uint8_t>(c);
-    if (static_cast<uint8_t>(u - 'a') < 26) {
-      u = static_cast<uint8_t>(u - 'a' + 'A');
-      lower = true;
-    }
-    h = (h ^ u) * INDEX_HASH_PRIME;
+  NameKey key{text, 0, {fold_word(words.first, lower), fold_word(words.rest, lower)}};
+  key.hash = text.size() > SHORT_NAME ? long_name_hash(text, true, lower) : short_name_hash(key.words, text.size());
+  if (lower) {
+    buffer.assign(text);
+    fold_upper(buffer);
+    key.text = buffer;
   }
-  if (!lower) return {text, h};
-  buffer.assign(text);
-  fold_upper(buffer);
-  return {buffer, h};
+  return key;
+}
+
+/// A 64-bit hash of a name for the name index: cheap for the short names
+/// of a source, and spread well over all bits.
+inline uint64_t index_hash(std::string_view text) { return exact_key(text).hash; }
+
+/// Whether `record_name` is the name of `key`.
+inline bool is_key_name(const std::string& record_name, const NameKey& key) {
+  if (record_name.size() != key.text.size()) return false;
+  if (record_name.size() > SHORT_NAME) return record_name == key.text;
+  return padded_name_words(record_name.data(), record_name.size()) == key.words;
 }
 
 /// Allocator of the index's slot array. Lookups land anywhere in it, so a
@@ -86,9 +199,11 @@ struct SlotAllocator {
 /// An open-addressed index from names to records, beside the bucket chains:
 /// a slot holds the record and its name's hash, so a probe compares names
 /// only when the hashes agree, and neither lookups nor insertions allocate
-/// (the slot array doubles at half load). Linear probing; no deletions, the
-/// owner rebuilds it instead.
-template <typename Record>
+/// (the slot array doubles when more than 1/LoadDivisor of it is in use).
+/// Linear probing; no deletions, the owner rebuilds it instead. A sparser
+/// index finds more names at the first slot: a lookup that has to probe on
+/// costs a mispredicted branch besides the probe.
+template <typename Record, size_t LoadDivisor = 2>
 class NameIndex {
  public:
   Record* find(NameKey key) const {
@@ -96,7 +211,7 @@ class NameIndex {
     for (size_t i = key.hash & mask_;; i = (i + 1) & mask_) {
       const Slot& slot = slots_[i];
       if (!slot.record) return nullptr;
-      if (slot.hash == key.hash && slot.record->name == key.text) return slot.record;
+      if (slot.hash == key.hash && is_key_name(slot.record->name, key)) return slot.record;
     }
   }
   /// Starts loading the slot where a lookup of `hash` begins, so that a
@@ -105,11 +220,11 @@ class NameIndex {
     if (!slots_.empty()) __builtin_prefetch(&slots_[hash & mask_]);
   }
   /// Makes `record` the one its name finds.
-  void put(Record* record) { put(record, index_hash(record->name), false); }
+  void put(Record* record) { put(record, exact_key(record->name), false); }
   /// The same, with the hash of the record's name known already.
-  void put(Record* record, uint64_t hash) { put(record, hash, false); }
+  void put(Record* record, const NameKey& key) { put(record, key, false); }
   /// Adds `record` unless its name is present already.
-  void put_if_absent(Record* record) { put(record, index_hash(record->name), true); }
+  void put_if_absent(Record* record) { put(record, exact_key(record->name), true); }
   void clear() {
     slots_.clear();
     mask_ = 0;
@@ -122,16 +237,16 @@ class NameIndex {
     Record* record = nullptr;
   };
 
-  void put(Record* record, uint64_t hash, bool keep_existing) {
-    if (2 * (count_ + 1) > slots_.size()) grow();
-    for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
+  void put(Record* record, const NameKey& key, bool keep_existing) {
+    if (LoadDivisor * (count_ + 1) > slots_.size()) grow();
+    for (size_t i = key.hash & mask_;; i = (i + 1) & mask_) {
       Slot& slot = slots_[i];
       if (!slot.record) {
-        slot = Slot{hash, record};
+        slot = Slot{key.hash, record};
         ++count_;
         return;
       }
-      if (slot.hash == hash && slot.record->name == record->name) {
+      if (slot.hash == key.hash && is_key_name(slot.record->name, key)) {
         if (!keep_existing) slot.record = record;
         return;
       }
@@ -155,19 +270,25 @@ class NameIndex {
 };
 
 /// A chained hash table of records that carry `std::string name` and
-/// `Record* next`. The table does not own the records.
-template <typename Record>
+/// `Record* next`. The table does not own the records. LoadDivisor is the
+/// name index's (NameIndex).
+template <typename Record, size_t LoadDivisor = 2>
 class ChainedTable {
  public:
   /// Newest record of the name, or null.
-  Record* find(std::string_view name) const { return index_.find(exact_key(name)); }
+  Record* find(NameRef name) const { return index_.find(exact_key(name)); }
   Record* find(NameKey key) const { return index_.find(key); }
   void prefetch(NameKey key) const { index_.prefetch(key.hash); }
   /// Links the record at the head of its chain; it becomes the newest of its name.
-  void link(Record* record) { link(record, index_hash(record->name)); }
+  void link(Record* record) { link(record, exact_key(record->name)); }
   /// The same for a record found missing under `key` a moment ago: its name
-  /// is key.text, and the hash is not worked out again.
-  void link(Record* record, NameKey key) { link(record, key.hash); }
+  /// is key.text, and the key is not worked out again.
+  void link(Record* record, const NameKey& key) {
+    int bucket = hash_name(record->name);
+    record->next = heads_[bucket];
+    heads_[bucket] = record;
+    index_.put(record, key);
+  }
   /// Unlinks every record for which `drop(record)` holds.
   template <typename Pred>
   void remove_if(Pred drop) {
@@ -198,13 +319,6 @@ class ChainedTable {
     }
   }
 
-  void link(Record* record, uint64_t hash) {
-    int bucket = hash_name(record->name);
-    record->next = heads_[bucket];
-    heads_[bucket] = record;
-    index_.put(record, hash);
-  }
-
   std::array<Record*, HASH_BUCKETS> heads_{};
-  NameIndex<Record> index_;
+  NameIndex<Record, LoadDivisor> index_;
 };

@@ -74,6 +74,40 @@ TEST(NameKey, UpperKeyFoldsOnlyLowerCaseLetters) {
   }
 }
 
+// Names are hashed and compared a word at a time, with loads that differ
+// by length and by where the name is held: every length up to past two
+// words, and a change at every position, must count the same either way.
+TEST(NameKey, EveryLengthAndPositionCounts) {
+  for (size_t length = 0; length <= 40; ++length) {
+    std::string name;
+    for (size_t i = 0; i < length; ++i) name.push_back(static_cast<char>('a' + i % 26));
+    SCOPED_TRACE(length);
+    std::string upper = name;
+    fold_upper(upper);
+    // The same name in the middle of other text, where no byte around it may count.
+    std::string line = "xx" + name + "yyyyyyyyyyyyyyyy";
+    std::string_view in_line = std::string_view(line).substr(2, length);
+    std::string buffer;
+    NameKey key = upper_key(name, buffer);
+    EXPECT_EQ(upper, key.text);
+    EXPECT_EQ(index_hash(upper), key.hash);
+    EXPECT_EQ(key.hash, upper_key(in_line, buffer).hash);
+    EXPECT_TRUE(is_key_name(upper, upper_key(in_line, buffer)));
+    EXPECT_TRUE(is_key_name(name, exact_key(in_line)));
+    EXPECT_FALSE(is_key_name(name, exact_key(name + "A")));
+    for (size_t i = 0; i < length; ++i) {
+      std::string other = name;
+      other[i] = '_';
+      EXPECT_FALSE(is_key_name(name, exact_key(other))) << "changed at " << i;
+      // Bytes with the high bit set read as no letter, whatever their low bits.
+      other[i] = static_cast<char>(0x80 | name[i]);
+      NameKey kept = upper_key(other, buffer);
+      EXPECT_EQ(index_hash(kept.text), kept.hash);
+      EXPECT_EQ(static_cast<char>(0x80 | name[i]), kept.text[i]);
+    }
+  }
+}
+
 // Enough names that the slot array passes the size where it is allocated
 // on huge pages, grows there again, and still finds every name.
 TEST(ChainedTable, LargeIndexFindsEveryName) {

@@ -20,7 +20,7 @@ Symbol* new_symbol(Assembler& as, std::string_view name) {
 
 namespace {
 
-NameKey symbol_lookup_key(const Assembler& as, std::string_view name, std::string& buffer) {
+NameKey symbol_lookup_key(const Assembler& as, NameRef name, std::string& buffer) {
   return as.options.case_sensitive ? exact_key(name) : upper_key(name, buffer);
 }
 
@@ -34,12 +34,12 @@ Symbol* add_symbol(Assembler& as, NameKey key) {
 
 }  // namespace
 
-void prefetch_symbol(const Assembler& as, std::string_view name) {
+void prefetch_symbol(const Assembler& as, NameRef name) {
   std::string buffer;
   as.symbols.symbol_table.prefetch(symbol_lookup_key(as, name, buffer));
 }
 
-Symbol* find_or_add_symbol(Assembler& as, std::string_view name, bool& added) {
+Symbol* find_or_add_symbol(Assembler& as, NameRef name, bool& added) {
   std::string buffer;
   NameKey key = symbol_lookup_key(as, name, buffer);
   Symbol* s = as.symbols.symbol_table.find(key);
@@ -47,7 +47,7 @@ Symbol* find_or_add_symbol(Assembler& as, std::string_view name, bool& added) {
   return s ? s : add_symbol(as, key);
 }
 
-Symbol* find_symbol(Assembler& as, LookupMode mode, std::string_view name) {
+Symbol* find_symbol(Assembler& as, LookupMode mode, NameRef name) {
   std::string buffer;
   NameKey key = symbol_lookup_key(as, name, buffer);
   Symbol* s = as.symbols.symbol_table.find(key);
@@ -78,7 +78,7 @@ bool insert_symbol(Assembler& as, Symbol* symbol) {
   return true;
 }
 
-Operation* find_operation(const SymbolState& st, std::string_view name) {
+Operation* find_operation(const SymbolState& st, NameRef name) {
   std::string buffer;
   return st.operation_table.find(upper_key(name, buffer));
 }

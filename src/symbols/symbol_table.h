@@ -93,7 +93,8 @@ struct Operation {
 
 struct SymbolState {
   ChainedTable<Symbol> symbol_table;
-  ChainedTable<Operation> operation_table;
+  /// Every statement looks its operation up: a small table, kept sparse.
+  ChainedTable<Operation, 8> operation_table;
   std::deque<Symbol> symbol_store;  // owns every symbol; addresses stay stable
   std::deque<Operation> operation_store;
   std::deque<Xref> xref_store;
@@ -142,22 +143,22 @@ std::string symbol_key(const Assembler& as, std::string_view name);
 /// Starts loading what a lookup of `name` reads first, for a lookup that
 /// comes a while later. With many symbols the name index is far larger
 /// than the cache, and that first read is most of a lookup's time.
-void prefetch_symbol(const Assembler& as, std::string_view name);
+void prefetch_symbol(const Assembler& as, NameRef name);
 /// Looks a symbol up under the pass rules: in pass 2 an unknown name is
 /// created referenced-only, a use marks F_USED, and a cross-reference
 /// record is added when cross-referencing.
-Symbol* find_symbol(Assembler& as, LookupMode mode, std::string_view name);
+Symbol* find_symbol(Assembler& as, LookupMode mode, NameRef name);
 /// A fresh symbol record owned by the table store, not yet linked.
 Symbol* new_symbol(Assembler& as, std::string_view name);
 /// Pass 1: the symbol of `name`, or when there is none a fresh record linked
 /// in under it (`added` tells which): one lookup, whose folded name and hash
 /// also serve the new record.
-Symbol* find_or_add_symbol(Assembler& as, std::string_view name, bool& added);
+Symbol* find_or_add_symbol(Assembler& as, NameRef name, bool& added);
 /// Links the symbol unless its name is present ("DUPLICATE DEFINITION").
 bool insert_symbol(Assembler& as, Symbol* symbol);
 
 /// Finds an operation by name, whatever its case.
-Operation* find_operation(const SymbolState& st, std::string_view name);
+Operation* find_operation(const SymbolState& st, NameRef name);
 void insert_operation(SymbolState& st, Operation* record);
 Operation* new_operation(SymbolState& st, std::string_view name, EntryKind kind);
 
