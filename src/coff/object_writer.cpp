@@ -26,6 +26,31 @@ struct Bytes {
   }
 };
 
+// A table of fixed-size little-endian entries, written into a buffer sized
+// for all of them: relocations and line numbers come one or more to an
+// instruction, too many to append a byte at a time.
+class EntryTable {
+ public:
+  EntryTable(size_t entries, size_t entry_size) : data_(entries * entry_size, '\0') {}
+  EntryTable(const EntryTable&) = delete;
+  EntryTable& operator=(const EntryTable&) = delete;
+  void u16(uint16_t v) {
+    at_[0] = static_cast<char>(v);
+    at_[1] = static_cast<char>(v >> 8);
+    at_ += 2;
+  }
+  void u32(uint32_t v) {
+    u16(static_cast<uint16_t>(v));
+    u16(static_cast<uint16_t>(v >> 16));
+  }
+  /// The table, once every entry has been written.
+  std::string take() { return std::move(data_); }
+
+ private:
+  std::string data_;
+  char* at_ = data_.data();
+};
+
 bool uninitialized(const Section& s) { return s.kind == SECTION_UNINIT; }
 
 // File offsets of each section's raw data, relocations and line numbers;
@@ -79,7 +104,7 @@ std::string headers(Assembler& as, uint32_t symptr) {
 }
 
 std::string relocation_entries(const Assembler& as, const Section& s) {
-  Bytes b;
+  EntryTable b(s.object.relocs.size(), RELOCATION_ENTRY_SIZE);
   for (const Relocation& r : s.object.relocs) {
     uint16_t symndx;
     if (r.to_section) {
@@ -92,16 +117,16 @@ std::string relocation_entries(const Assembler& as, const Section& s) {
     b.u16(0);
     b.u16(r.type);
   }
-  return b.data;
+  return b.take();
 }
 
 std::string line_entries(const Section& s) {
-  Bytes b;
+  EntryTable b(s.object.lines.size(), LINE_ENTRY_SIZE);
   for (const LineEntry& l : s.object.lines) {
     b.u32(l.addr);
     b.u16(l.lnno);
   }
-  return b.data;
+  return b.take();
 }
 
 bool write_body(Assembler& as, HostFile& out, uint32_t symptr) {
