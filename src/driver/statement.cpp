@@ -122,7 +122,8 @@ bool line_has_statement(const Assembler& as) {
 }
 
 void check_trailing_operands(Assembler& as) {
-  if (as.pass.pass_one) return;
+  // At the end of the statement the next token is its end again.
+  if (as.pass.pass_one || as.scan.token_kind == TOK_END) return;
   next_token(as);
   if (as.scan.token_kind != TOK_END) report_message(as, MSG_W_TRAILING_OPERAND_S);
 }
