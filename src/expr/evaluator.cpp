@@ -347,6 +347,7 @@ bool real_primary(Assembler& as) {
 // The last symbol of an alias chain, or null when the chain runs in a
 // circle (any circle, not only one back to the first symbol).
 Symbol* alias_target(Assembler& as, Symbol* s) {
+  if (!s->alias) return s;
   size_t limit = as.symbols.symbol_store.size();
   for (size_t steps = 0; s->alias; ++steps) {
     if (steps >= limit) return nullptr;
@@ -355,15 +356,13 @@ Symbol* alias_target(Assembler& as, Symbol* s) {
   return s;
 }
 
-// An identifier as a term. A term that ends with a diagnostic keeps its
-// slot, and the parse goes on.
-bool symbol_term(Assembler& as) {
-  if (!push_slot(as)) return false;
-  ExprValue& slot = state(as).stack.back();
+// The identifier as a term, filled in on `slot`, a fresh value. A term
+// that ends with a diagnostic keeps its value, and the parse goes on.
+void fill_symbol_term(Assembler& as, ExprValue& slot) {
   Symbol* s = find_symbol(as, LOOKUP_USE, as.scan.token_text);
   if (!s) {  // pass 1: not known yet
     slot.defined = false;
-    return true;
+    return;
   }
   if (s->flags & F_LABEL_DIFFERENCE) state(as).label_difference = true;
   MemberSelection members;
@@ -377,7 +376,7 @@ bool symbol_term(Assembler& as) {
     last = alias_target(as, s);
     if (!last) {
       report_message(as, MSG_AN_IDENTIFIER_IN_THE_EXPRESSION_IS_INVALID);
-      return true;
+      return;
     }
     if ((last->state & SYM_EXTERNAL) && !(last->state & SYM_DEFINED)) {
       slot.kind = EXPR_EXTERN;
@@ -390,7 +389,7 @@ bool symbol_term(Assembler& as) {
     if (!as.options.absolute_mode) base = 0;
     if (!(s->state & SYM_EXTERNAL)) {
       report_message(as, MSG_AN_IDENTIFIER_IN_THE_EXPRESSION_IS_INVALID);
-      return true;
+      return;
     }
     slot.kind = EXPR_EXTERN;
   }
@@ -403,6 +402,12 @@ bool symbol_term(Assembler& as) {
   slot.section = last->section;
   slot.is_register = (last->flags & F_REGISTER) != 0;
   slot.aux = last->aux;
+}
+
+// An identifier as a term on a slot of its own.
+bool symbol_term(Assembler& as) {
+  if (!push_slot(as)) return false;
+  fill_symbol_term(as, state(as).stack.back());
   return true;
 }
 
@@ -511,6 +516,9 @@ bool parse_unary(Assembler& as) {
   return true;
 }
 
+// The tokens that may end a whole expression; none is a binary operator.
+constexpr uint32_t TERMINATORS = TOK_COMMA | TOK_LPAREN | TOK_RPAREN | TOK_END | TOK_POSTINC;
+
 // The precedence level of a binary operator: 1 for a relop, 2 for the
 // operators of a sum, 3 for those of a product; 0 for any other token.
 int binary_level(const ScanState& s) {
@@ -520,14 +528,14 @@ int binary_level(const ScanState& s) {
   return 0;
 }
 
-// The levels from `min_level` up, by precedence climbing: the right operand
-// of an operator is what binds tighter than the operator itself, so the
-// operators of one level combine left to right. This parses as the grammar
-// above reads, level by level, but a lone primary costs one call here
-// instead of one per level.
-bool parse_binary(Assembler& as, int min_level) {
+bool parse_binary(Assembler& as, int min_level);
+
+// The operators from `min_level` up that follow a left operand already on
+// the stack, each with its right operand, by precedence climbing: the right
+// operand of an operator is what binds tighter than the operator itself, so
+// the operators of one level combine left to right.
+bool parse_operators(Assembler& as, int min_level) {
   ScanState& s = as.scan;
-  if (!parse_unary(as)) return false;
   for (int level = binary_level(s); level >= min_level; level = binary_level(s)) {
     OpCode op = s.token_op;
     next_token(as);
@@ -541,7 +549,10 @@ bool parse_binary(Assembler& as, int min_level) {
   return true;
 }
 
-constexpr uint32_t TERMINATORS = TOK_COMMA | TOK_LPAREN | TOK_RPAREN | TOK_END | TOK_POSTINC;
+// The levels from `min_level` up: an operand and the operators after it.
+// This parses as the grammar above reads, level by level, but a lone
+// primary costs one call here instead of one per level.
+bool parse_binary(Assembler& as, int min_level) { return parse_unary(as) && parse_operators(as, min_level); }
 
 // result = v, field by field. The terms of the slot have just been stored
 // one by one: a copy of the whole slot would read them back in pieces
@@ -558,6 +569,36 @@ void take_value(ExprValue& result, const ExprValue& v) {
   result.defined = v.defined;
   result.symbol = v.symbol;
   result.section = v.section;
+}
+
+// The state eval_expression leaves a result in when it fails: a fresh
+// value that is not defined.
+void clear_result(ExprValue& result) {
+  result = blank_value;
+  result.defined = false;
+}
+
+// Reports why an evaluation failed and leaves its result cleared.
+void fail_evaluation(Assembler& as, ExprValue& result, MsgCode code) {
+  clear_result(result);
+  report_message(as, code);
+}
+
+// A number or a symbol as the first term of a whole expression, read on
+// `result` itself (the usual operand is that term alone), and the token
+// after it. The term is what parse_primary would push for it.
+void first_term(Assembler& as, ExprValue& result) {
+  ScanState& s = as.scan;
+  ExprState& ex = state(as);
+  result = blank_value;
+  ex.nesting = 1;  // as within parse_expression
+  if (s.token_kind == TOK_NUMBER) {
+    result.value = s.token_value;
+  } else {
+    fill_symbol_term(as, result);
+  }
+  next_token(as);
+  ex.nesting = 0;
 }
 
 // Marks the operand stack in use for the length of one evaluation, however
@@ -603,22 +644,15 @@ bool parse_expression(Assembler& as) {
 void eval_expression(Assembler& as, ExprValue& result, bool allow_label_difference, RealMode real_mode) {
   ExprState& ex = state(as);
   StackInUse in_use(ex);
-  // A constant zero, not a temporary: the temporary is read back as a
-  // whole right after its fields were stored one by one, a slow path.
-  static constexpr Real zero{};
-  result.value = 0;
-  result.real = zero;
-  result.negative = false;
-  result.defined = false;
-  result.width = 16;
-  result.kind = EXPR_ABS;
-  result.is_register = false;
   ex.stack.clear();
   ex.label_difference = false;
   ex.nesting = 0;
   ScanState& s = as.scan;
+  // The value is finished on the stack, or for a lone term on `result`.
+  ExprValue* value = &ex.stack.front();
   if (s.token_kind == TOK_LOCAL) {
     // A local label is accepted only as the whole expression.
+    clear_result(result);
     ExprValue v = result;
     v.value = local_label_value(as, s.token_text[1] - '0');
     v.kind = EXPR_RELOC;
@@ -626,30 +660,33 @@ void eval_expression(Assembler& as, ExprValue& result, bool allow_label_differen
     v.reloc_count = 1;
     ex.stack.push_back(v);
     next_token(as);
+  } else if (s.token_kind == TOK_NUMBER || s.token_kind == TOK_IDENT) {
+    first_term(as, result);
+    if (s.token_kind & TERMINATORS) {
+      value = &result;
+    } else {
+      // Operators follow: the term is their left operand.
+      ex.stack.push_back(result);
+      ex.nesting = 1;
+      bool ok = parse_operators(as, 1);
+      ex.nesting = 0;
+      if (!ok || ex.stack.size() != 1) return fail_evaluation(as, result, MSG_INVALID_EXPRESSION);
+    }
   } else if (!parse_expression(as) || ex.stack.size() != 1) {
-    report_message(as, MSG_INVALID_EXPRESSION);
-    return;
+    return fail_evaluation(as, result, MSG_INVALID_EXPRESSION);
   }
-  if (!(s.token_kind & TERMINATORS)) {
-    report_message(as, MSG_EXPRESSION_NOT_TERMINATED_PROPERLY);
-    return;
-  }
+  if (!(s.token_kind & TERMINATORS)) return fail_evaluation(as, result, MSG_EXPRESSION_NOT_TERMINATED_PROPERLY);
   if (!allow_label_difference && ex.label_difference) {
-    report_message(as, MSG_SUBTRACTION_OF_LABELS_NOT_ALLOWED);
-    return;
+    return fail_evaluation(as, result, MSG_SUBTRACTION_OF_LABELS_NOT_ALLOWED);
   }
-  ExprValue& v = ex.stack.front();
+  ExprValue& v = *value;
   if (real_mode == REAL_MODE_INTEGER && is_real(v)) {
-    report_message(as, MSG_FLOATING_POINT_EXPRESSION_NOT_ALLOWED);
-    return;
+    return fail_evaluation(as, result, MSG_FLOATING_POINT_EXPRESSION_NOT_ALLOWED);
   }
   if (real_mode == REAL_MODE_REAL) {
     if (v.kind == EXPR_ABS) make_real(v);
-    if (!is_real(v)) {
-      report_message(as, MSG_ABSOLUTE_VALUE_REQUIRED);
-      return;
-    }
+    if (!is_real(v)) return fail_evaluation(as, result, MSG_ABSOLUTE_VALUE_REQUIRED);
   }
-  take_value(result, v);
+  if (&v != &result) take_value(result, v);
   classify_width(result);
 }

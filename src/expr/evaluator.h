@@ -60,8 +60,8 @@ struct ExprState {
 };
 
 /// Evaluates one expression starting at the current token and leaves the
-/// token that ended it current. On failure reports and leaves `result` in
-/// its entry state (value 0, absolute, not defined). Not re-entrant: code
+/// token that ended it current. Every field of `result` is set: on failure
+/// (reported) it is a blank value that is not defined. Not re-entrant: code
 /// that runs inside an evaluation (a built-in function) uses parse_expression;
 /// a nested call would empty the stack under the pending operands, so it is
 /// an internal fatal error.

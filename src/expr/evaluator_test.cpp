@@ -337,6 +337,66 @@ TEST(Evaluator, LabelDifferenceRefusedWhereNotAllowed) {
   EXPECT_EQ(NONE, f.eval_message);
 }
 
+// Evaluates `text` into `v`, a result that may hold a value already, as
+// an operand slot that is evaluated again does; returns the diagnostic.
+uint16_t eval_into(AsmFixture& f, const std::string& text, ExprValue& v, AsmFixture::EvalOptions options) {
+  Assembler& as = *f.as;
+  as.diag.pending = false;
+  as.source.line_buffer = " " + text + "\n";
+  reset_scanner(as);
+  next_token(as);
+  eval_expression(as, v, options.allow_label_difference, options.real_mode);
+  uint16_t message = as.diag.pending ? as.diag.pending_code : 0;
+  as.diag.pending = false;
+  return message;
+}
+
+// A failed evaluation leaves every field of its result blank and the value
+// not defined, whatever the result held before: failures after a lone
+// term, after the operators that follow one, and in the general parse.
+TEST(Evaluator, FailureBlanksAResultInUse) {
+  const std::string prelude = std::string(RELOC_PRELUDE) + "rf .set 1.5\n";
+  const AsmFixture::EvalOptions any{true, REAL_MODE_ANY, false};
+  const AsmFixture::EvalOptions no_difference{false, REAL_MODE_ANY, false};
+  struct Case {
+    const char* text;
+    AsmFixture::EvalOptions options;
+    uint16_t message;
+  } cases[] = {
+      {"t1 2", any, MSG_EXPRESSION_NOT_TERMINATED_PROPERLY},
+      {"diff", no_difference, MSG_SUBTRACTION_OF_LABELS_NOT_ALLOWED},
+      {"rf", {true, REAL_MODE_INTEGER, false}, MSG_FLOATING_POINT_EXPRESSION_NOT_ALLOWED},
+      {"t1", {true, REAL_MODE_REAL, false}, MSG_ABSOLUTE_VALUE_REQUIRED},
+      {"t2-t1", no_difference, MSG_SUBTRACTION_OF_LABELS_NOT_ALLOWED},
+      {"t1+)", any, MSG_A_COMPONENT_OF_THE_EXPRESSION_IS_INVALID},
+      {"(t1", any, MSG_CLOSE_PAREN_MISSING},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    AsmFixture f;
+    ExprValue v = f.eval("t2", prelude);
+    ASSERT_NE(nullptr, v.section);
+    v.aux = 1;
+    v.is_register = true;
+    v.negative = true;
+    v.real.mantissa[0] = 0x8000;
+    v.real.exponent = 1;
+    EXPECT_EQ(c.message, eval_into(f, c.text, v, c.options));
+    EXPECT_EQ(0u, v.value);
+    EXPECT_EQ(0u, v.aux);
+    EXPECT_EQ(0, v.reloc_count);
+    EXPECT_EQ(Real{}.mantissa, v.real.mantissa);
+    EXPECT_EQ(REAL_ZERO_EXPONENT, v.real.exponent);
+    EXPECT_FALSE(v.negative);
+    EXPECT_EQ(16, v.width);
+    EXPECT_EQ(EXPR_ABS, v.kind);
+    EXPECT_FALSE(v.is_register);
+    EXPECT_FALSE(v.defined);
+    EXPECT_EQ(nullptr, v.symbol);
+    EXPECT_EQ(nullptr, v.section);
+  }
+}
+
 TEST(Evaluator, SymbolTermsAndDefinedFlag) {
   AsmFixture f;
   ExprValue v = f.eval("nosuch+1", " .text\n");

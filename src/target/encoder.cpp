@@ -72,16 +72,22 @@ Operand program_counter() {
   return pc;
 }
 
+// Operand 2 of the classes that imply it.
+void imply_second_operand(TargetState& t, uint8_t layout) {
+  if (layout == LAYOUT_ROTATE) t.operand[2] = rotated_destination(t.operand[1]);
+  if (layout == LAYOUT_BRANCH) t.operand[2] = program_counter();
+}
+
 // Fills operand 2 where the class implies it.
 Shape shape_of(TargetState& t, uint8_t layout) {
-  Operand& first = t.operand[1];
-  Operand& second = t.operand[2];
+  Operand* first = &t.operand[1];
+  Operand* second = &t.operand[2];
   switch (layout) {
-    case LAYOUT_TWO: return {&first, &second, 2};
-    case LAYOUT_ONE: return {&first, nullptr, 1};
-    case LAYOUT_DESTINATION: return {nullptr, &first, 1};
-    case LAYOUT_ROTATE: second = rotated_destination(first); return {&first, &second, 2};
-    case LAYOUT_BRANCH: second = program_counter(); return {&first, &second, 2};
+    case LAYOUT_TWO: return {first, second, 2};
+    case LAYOUT_ONE: return {first, nullptr, 1};
+    case LAYOUT_DESTINATION: return {nullptr, first, 1};
+    case LAYOUT_ROTATE:
+    case LAYOUT_BRANCH: imply_second_operand(t, layout); return {first, second, 2};
     default: return {};
   }
 }

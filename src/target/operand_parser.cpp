@@ -9,10 +9,7 @@ namespace {
 
 bool operand_ends(const ScanState& s) { return (s.token_kind & (TOK_COMMA | TOK_END)) != 0; }
 
-// Copied from a constant, as blank_value is (expr/expr_value.h).
-constexpr Operand blank_operand{};
-
-// `v` is a field of an operand parse_operand has just blanked.
+// Sets every field of `v`, an operand's value or index.
 void evaluate(Assembler& as, ExprValue& v) { eval_expression(as, v, true, REAL_MODE_INTEGER); }
 
 uint16_t fail(Assembler& as, Operand& op, MsgCode code) {
@@ -136,9 +133,12 @@ uint16_t parse_index(Assembler& as, Operand& op, uint16_t prefix) {
 uint16_t parse_operand(Assembler& as, int i) {
   ScanState& s = as.scan;
   Operand& op = as.target.operand[static_cast<size_t>(i)];
-  op = blank_operand;
+  // The value is set by evaluate or here; the index only where has_index
+  // is set.
+  op.has_index = false;
+  op.mode = 0;
   if (s.token_kind == TOK_END) {
-    op.value.value = 0;
+    op.value = blank_value;
     op.mode = MODE_NO_OPERAND;
     return op.mode;
   }
@@ -152,6 +152,7 @@ uint16_t parse_operand(Assembler& as, int i) {
   if (s.token_kind == TOK_AT) return parse_indirect(as, op);
   if (s.token_kind == TOK_LOCAL) {
     op.mode = MODE_LOCAL_LABEL;
+    op.value = blank_value;
     op.value.value = static_cast<uint32_t>(s.token_text[1] - '0');
     next_token(as);
     if (s.token_kind != TOK_END) report_message(as, MSG_ILLEGAL_USE_OF_LOCAL_LABEL);
@@ -166,6 +167,8 @@ uint16_t parse_operand(Assembler& as, int i) {
   const ExprValue& v = op.value;
   if (v.is_register && prefix) return fail(as, op, MSG_INVALID_OPERAND_OR_OPERAND_COMBINATION);
   bool paren = s.token_kind == TOK_LPAREN;
+  // An absolute register, the usual operand: whatever else holds, its class decides.
+  if (v.is_register && (v.kind & EXPR_ABS)) return register_mode(as, op, paren);
   bool forward = as.pass.pass_one && !v.defined;
   bool unknown = !as.pass.pass_one && referenced_only(v);
   if (v.kind & (EXPR_RELOC | EXPR_EXTERN)) {
@@ -178,7 +181,6 @@ uint16_t parse_operand(Assembler& as, int i) {
     }
   } else if (v.kind & EXPR_ABS) {
     if (forward) op.mode = MODE_UNRESOLVED;
-    if (v.is_register) return register_mode(as, op, paren);
     if (!forward) {
       if (unknown) {
         op.mode = MODE_UNRESOLVED;
