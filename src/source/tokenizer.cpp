@@ -89,18 +89,24 @@ inline void classify(ScanState& s, bool raw) {
   s.char_class = cls;
 }
 
-[[gnu::noinline]] void classify_line_end(ScanState& s, bool raw) { classify(s, raw); }
+[[gnu::noinline]] void classify_line_char(ScanState& s, bool raw) { classify(s, raw); }
 
 // The character at `pos` of the line itself becomes the current one. One
-// table test settles all but the characters that may end the scan, which
-// classify reads exactly (a line feed or a zero inside the line, a ";"
-// inside quotes, are ordinary characters there).
+// table test settles all but the characters that may end the scan: the
+// line's end is the end of the statement, and classify reads the others
+// (a ";", a line feed or a zero inside the line).
 inline void take_line_char(ScanState& s, const char* text, int pos, bool raw) {
-  s.scan_pos = pos;
   uint8_t c = static_cast<uint8_t>(text[pos]);
   uint8_t cls = line_class_table[c];
+  if (cls == CLASS_END && pos >= s.scan_last) {
+    s.scan_pos = s.scan_last;
+    s.current_char = ' ';
+    s.char_class = CLASS_END;
+    return;
+  }
+  s.scan_pos = pos;
   if (cls == CLASS_END) {
-    classify_line_end(s, raw);
+    classify_line_char(s, raw);
     return;
   }
   s.current_char = c;
