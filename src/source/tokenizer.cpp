@@ -161,6 +161,19 @@ int digit_value(char c) { return c <= '9' ? c - '0' : c - 'A' + 10; }
   return read;
 }
 
+// Where the name that goes on at `pos` of the line ends: at the first
+// character that does not continue it (the character at scan_last never
+// does). A loop of its own for each case keeps the test one load.
+inline int line_name_end(const char* text, int pos, bool dot_continues) {
+  const char* p = text + pos;
+  if (dot_continues) {
+    while (name_table[static_cast<uint8_t>(*p)] != 0) ++p;
+  } else {
+    while (name_table[static_cast<uint8_t>(*p)] & NAME_CHAR) ++p;
+  }
+  return static_cast<int>(p - text);
+}
+
 // Appends identifier characters and returns how many were read; the text
 // keeps MAX_NAME of them. Outside a substitution the name is a run of the
 // line itself: it is measured and appended in one piece, and only the
@@ -169,11 +182,8 @@ inline size_t collect_name(Assembler& as, bool dot_continues) {
   ScanState& s = as.scan;
   if (s.subst_depth != 0) return collect_substituted_name(as, dot_continues);
   const char* text = s.scan_text->data();
-  uint8_t continues = dot_continues ? NAME_CHAR | NAME_DOT : NAME_CHAR;
   int start = s.scan_pos;
-  int end = start;
-  // The character at scan_last never continues a name.
-  while (name_table[static_cast<uint8_t>(text[end])] & continues) ++end;
+  int end = line_name_end(text, start, dot_continues);
   size_t length = static_cast<size_t>(end - start);
   size_t room = MAX_NAME - std::min<size_t>(s.token_text.size(), MAX_NAME);
   s.token_text.append(text + start, std::min(length, room));
@@ -479,10 +489,10 @@ void scan_operator(Assembler& as) {
 }
 
 // The common tokens of the line itself (no substitution in progress), read
-// straight from its bytes: the end, a name that cannot be substituted and
-// a one-character operator. For the others ("$" names, a "?" suffix,
-// numbers, quotes, "." names, two-character operators) the result is
-// false, with the scanner still at the token's first character.
+// straight from its bytes: the end, a name that cannot be substituted, a
+// number and a one-character operator. For the others ("$" names, a "?"
+// suffix, quotes, "." names, two-character operators) the result is false,
+// with the scanner still at the token's first character.
 [[gnu::always_inline]] inline bool scan_line_token(Assembler& as) {
   ScanState& s = as.scan;
   const char* text = s.scan_text->data();
@@ -492,9 +502,7 @@ void scan_operator(Assembler& as) {
     case CLASS_END: s.token_kind = TOK_END; return true;
     case CLASS_IDENT: {
       if (c == '$' || (!s.subst_suppressed && !as.subst.table.empty())) return false;
-      uint8_t continues = s.operation_field_mode && !s.token_at_column1 ? NAME_CHAR | NAME_DOT : NAME_CHAR;
-      int end = pos + 1;
-      while (name_table[static_cast<uint8_t>(text[end])] & continues) ++end;  // as in collect_name
+      int end = line_name_end(text, pos + 1, s.operation_field_mode && !s.token_at_column1);
       if (text[end] == '?') return false;
       size_t length = static_cast<size_t>(end - pos);
       s.token_kind = TOK_IDENT;
@@ -503,6 +511,7 @@ void scan_operator(Assembler& as) {
       if (length > MAX_NAME) report_message(as, MSG_W_SYMBOL_TRUNCATED);
       return true;
     }
+    case CLASS_DIGIT: scan_number(as); return true;
     case CLASS_OTHER:
       if (char_tokens[c].kind == TOK_NONE) return false;
       take_line_char(s, text, pos + 1, false);
