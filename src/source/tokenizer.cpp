@@ -506,9 +506,9 @@ void scan_operator(Assembler& as) {
       if (text[end] == '?') return false;
       size_t length = static_cast<size_t>(end - pos);
       s.token_kind = TOK_IDENT;
+      if (length > MAX_NAME) report_message(as, MSG_W_SYMBOL_TRUNCATED);
       s.token_text.assign(text + pos, std::min<size_t>(length, MAX_NAME));
       take_line_char(s, text, end, false);
-      if (length > MAX_NAME) report_message(as, MSG_W_SYMBOL_TRUNCATED);
       return true;
     }
     case CLASS_DIGIT: scan_number(as); return true;
