@@ -243,7 +243,7 @@ struct NumberBase {
 
 // Converts `digits` (hexadecimal digits of either case) in the given
 // base; reports bad digits.
-uint32_t convert_digits(Assembler& as, std::string_view digits, const NumberBase& base) {
+inline uint32_t convert_digits(Assembler& as, std::string_view digits, const NumberBase& base) {
   uint32_t value = 0;
   size_t significant = 0;
   for (char c : digits) {
