@@ -507,7 +507,11 @@ void scan_operator(Assembler& as) {
       size_t length = static_cast<size_t>(end - pos);
       s.token_kind = TOK_IDENT;
       if (length > MAX_NAME) report_message(as, MSG_W_SYMBOL_TRUNCATED);
-      s.token_text.assign(text + pos, std::min<size_t>(length, MAX_NAME));
+      // Sized, then copied over: the line never overlaps token_text, so
+      // the overlap tests of assign are not needed.
+      size_t kept = std::min<size_t>(length, MAX_NAME);
+      s.token_text.resize(kept);
+      std::memcpy(s.token_text.data(), text + pos, kept);
       take_line_char(s, text, end, false);
       return true;
     }
