@@ -488,11 +488,26 @@ void scan_operator(Assembler& as) {
   }
 }
 
+// The name at [pos, end) of the line is the token (an identifier, or a
+// name that starts with "."), and the character at `end` the current one.
+inline void take_line_name(Assembler& as, const char* text, int pos, int end) {
+  ScanState& s = as.scan;
+  size_t length = static_cast<size_t>(end - pos);
+  s.token_kind = TOK_IDENT;
+  if (length > MAX_NAME) report_message(as, MSG_W_SYMBOL_TRUNCATED);
+  // Sized, then copied over: the line never overlaps token_text, so the
+  // overlap tests of assign are not needed.
+  size_t kept = std::min<size_t>(length, MAX_NAME);
+  s.token_text.resize(kept);
+  std::memcpy(s.token_text.data(), text + pos, kept);
+  take_line_char(s, text, end, false);
+}
+
 // The common tokens of the line itself (no substitution in progress), read
 // straight from its bytes: the end, a name that cannot be substituted, a
-// number and a one-character operator. For the others ("$" names, a "?"
-// suffix, quotes, "." names, two-character operators) the result is false,
-// with the scanner still at the token's first character.
+// "." name, a number and a one-character operator. For the others ("$"
+// names, a "?" suffix, quotes, two-character operators) the result is
+// false, with the scanner still at the token's first character.
 [[gnu::always_inline]] inline bool scan_line_token(Assembler& as) {
   ScanState& s = as.scan;
   const char* text = s.scan_text->data();
@@ -504,19 +519,15 @@ void scan_operator(Assembler& as) {
       if (c == '$' || (!s.subst_suppressed && !as.subst.table.empty())) return false;
       int end = line_name_end(text, pos + 1, s.operation_field_mode && !s.token_at_column1);
       if (text[end] == '?') return false;
-      size_t length = static_cast<size_t>(end - pos);
-      s.token_kind = TOK_IDENT;
-      if (length > MAX_NAME) report_message(as, MSG_W_SYMBOL_TRUNCATED);
-      // Sized, then copied over: the line never overlaps token_text, so
-      // the overlap tests of assign are not needed.
-      size_t kept = std::min<size_t>(length, MAX_NAME);
-      s.token_text.resize(kept);
-      std::memcpy(s.token_text.data(), text + pos, kept);
-      take_line_char(s, text, end, false);
+      take_line_name(as, text, pos, end);
       return true;
     }
     case CLASS_DIGIT: scan_number(as); return true;
     case CLASS_OTHER:
+      if (c == '.') {  // as scan_dot_name reads it
+        take_line_name(as, text, pos, line_name_end(text, pos + 1, s.operation_field_mode && !s.token_at_column1));
+        return true;
+      }
       if (char_tokens[c].kind == TOK_NONE) return false;
       take_line_char(s, text, pos + 1, false);
       set_char_token(s, c);

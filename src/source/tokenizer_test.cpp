@@ -203,6 +203,17 @@ TEST(Tokenizer, IdentifierLimits) {
   LineScan exact(std::string(32, 'y'));
   EXPECT_EQ(0, exact.message);
 
+  // A name that starts with "." counts the "." among its 32 characters.
+  LineScan long_dot("." + forty + " x");
+  ASSERT_EQ(2u, long_dot.tokens.size());
+  EXPECT_EQ("." + std::string(31, 'x'), long_dot.tokens[0].text);
+  EXPECT_EQ(MSG_W_SYMBOL_TRUNCATED, long_dot.message);
+
+  LineScan exact_dot("." + std::string(31, 'y'));
+  ASSERT_EQ(1u, exact_dot.tokens.size());
+  EXPECT_EQ(32u, exact_dot.tokens[0].text.size());
+  EXPECT_EQ(0, exact_dot.message);
+
   LineScan local_suffix("L?");
   ASSERT_EQ(1u, local_suffix.tokens.size());
   EXPECT_EQ("L.0", local_suffix.tokens[0].text);
