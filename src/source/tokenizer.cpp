@@ -586,7 +586,7 @@ inline void begin_token(Assembler& as) {
   ScanState& s = as.scan;
   s.token_at_column1 = s.scan_pos == s.column1_pos;
   if (s.char_class == CLASS_BLANK) {
-    if (s.subst_depth == 0) skip_line_blanks(s);
+    if (s.subst_depth == 0) skip_line_blanks(s);  // here without a call
     if (s.char_class == CLASS_BLANK) skip_blanks(as);
     s.token_at_column1 = false;
   }
@@ -614,10 +614,9 @@ inline void begin_token(Assembler& as) {
   }
 }
 
-}  // namespace
-
-namespace {
-
+// The next token: the line's own common tokens straight from its bytes,
+// any other through the general scanner. Kept out of next_token, whose
+// test for the end then costs no saving of registers.
 [[gnu::noinline]] void read_token(Assembler& as) {
   begin_token(as);
   if (as.scan.subst_depth == 0 && scan_line_token(as)) return;
