@@ -9,6 +9,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <string_view>
 
 #include "driver/assembler.h"
 #include "source/subst.h"
@@ -29,6 +30,20 @@ constexpr std::array<uint8_t, 256> make_name_table() {
 }
 
 constexpr std::array<uint8_t, 256> name_table = make_name_table();
+
+// The classes as the line itself is read (no substitution in progress):
+// char_class_table, except that the characters that may end the scan read
+// CLASS_END. They are ";", and the line feed or the string's terminating
+// zero that stands at scan_last of every line (start_scan), so a run of
+// blanks, name characters or digits on the line stops at the line's end
+// without a test of the position. take_line_char makes sure of them.
+constexpr std::array<uint8_t, 256> make_line_class_table() {
+  std::array<uint8_t, 256> t = char_class_table;
+  for (int c : {';', '\n', '\0'}) t[c] = CLASS_END;
+  return t;
+}
+
+constexpr std::array<uint8_t, 256> line_class_table = make_line_class_table();
 
 bool at_text_end(const ScanState& s) { return s.scan_pos >= s.scan_last; }
 
@@ -74,9 +89,53 @@ inline void classify(ScanState& s, bool raw) {
   s.char_class = cls;
 }
 
+[[gnu::noinline]] void classify_line_char(ScanState& s, bool raw) { classify(s, raw); }
+
+// The character at `pos` of the line itself becomes the current one. One
+// table test settles all but the characters that may end the scan: the
+// line's end is the end of the statement, and classify reads the others
+// (a ";", a line feed or a zero inside the line).
+inline void take_line_char(ScanState& s, const char* text, int pos, bool raw) {
+  uint8_t c = static_cast<uint8_t>(text[pos]);
+  uint8_t cls = line_class_table[c];
+  if (cls == CLASS_END && pos >= s.scan_last) {
+    s.scan_pos = s.scan_last;
+    s.current_char = ' ';
+    s.char_class = CLASS_END;
+    return;
+  }
+  s.scan_pos = pos;
+  if (cls == CLASS_END) {
+    classify_line_char(s, raw);
+    return;
+  }
+  s.current_char = c;
+  s.char_class = cls;
+}
+
 inline void advance(ScanState& s, bool raw) {
   if (!at_text_end(s)) ++s.scan_pos;
+  if (s.subst_depth == 0) {
+    take_line_char(s, s.scan_text->data(), s.scan_pos, raw);
+    return;
+  }
   classify(s, raw);
+}
+
+// The run of blanks that starts at the current character of the line
+// itself is stepped over, and only the character after it is classified.
+inline void skip_line_blanks(ScanState& s) {
+  const char* text = s.scan_text->data();
+  int pos = s.scan_pos + 1;
+  // Runs of spaces, the common blanks, go eight at a time.
+  while (pos + 8 <= s.scan_last) {
+    int spaces = leading_spaces_of_eight(text + pos);
+    pos += spaces;
+    if (spaces < 8) break;
+  }
+  // The character at scan_last is not a blank in the line's table.
+  while (line_class_table[static_cast<uint8_t>(text[pos])] == CLASS_BLANK) ++pos;
+  take_line_char(s, text, pos, false);
 }
 
 bool is_hex_digit(uint8_t c) {
@@ -102,6 +161,19 @@ int digit_value(char c) { return c <= '9' ? c - '0' : c - 'A' + 10; }
   return read;
 }
 
+// Where the name that goes on at `pos` of the line ends: at the first
+// character that does not continue it (the character at scan_last never
+// does). A loop of its own for each case keeps the test one load.
+inline int line_name_end(const char* text, int pos, bool dot_continues) {
+  const char* p = text + pos;
+  if (dot_continues) {
+    while (name_table[static_cast<uint8_t>(*p)] != 0) ++p;
+  } else {
+    while (name_table[static_cast<uint8_t>(*p)] & NAME_CHAR) ++p;
+  }
+  return static_cast<int>(p - text);
+}
+
 // Appends identifier characters and returns how many were read; the text
 // keeps MAX_NAME of them. Outside a substitution the name is a run of the
 // line itself: it is measured and appended in one piece, and only the
@@ -110,15 +182,12 @@ inline size_t collect_name(Assembler& as, bool dot_continues) {
   ScanState& s = as.scan;
   if (s.subst_depth != 0) return collect_substituted_name(as, dot_continues);
   const char* text = s.scan_text->data();
-  uint8_t continues = dot_continues ? NAME_CHAR | NAME_DOT : NAME_CHAR;
   int start = s.scan_pos;
-  int end = start;
-  while (end < s.scan_last && (name_table[static_cast<uint8_t>(text[end])] & continues)) ++end;
+  int end = line_name_end(text, start, dot_continues);
   size_t length = static_cast<size_t>(end - start);
   size_t room = MAX_NAME - std::min<size_t>(s.token_text.size(), MAX_NAME);
   s.token_text.append(text + start, std::min(length, room));
-  s.scan_pos = end;
-  classify(s, false);
+  take_line_char(s, text, end, false);
   return length;
 }
 
@@ -172,12 +241,13 @@ struct NumberBase {
   MsgCode invalid_message;
 };
 
-// Converts `digits` (upper case) in the given base; reports bad digits.
-uint32_t convert_digits(Assembler& as, const std::string& digits, const NumberBase& base) {
+// Converts `digits` (hexadecimal digits of either case) in the given
+// base; reports bad digits.
+inline uint32_t convert_digits(Assembler& as, std::string_view digits, const NumberBase& base) {
   uint32_t value = 0;
   size_t significant = 0;
   for (char c : digits) {
-    int d = digit_value(c);
+    int d = digit_value(static_cast<char>(upper(static_cast<uint8_t>(c))));
     if (d >= base.radix) {
       report_message(as, base.invalid_message);
       if (base.radix == 2) break;  // a bad binary digit ends the conversion
@@ -192,13 +262,17 @@ uint32_t convert_digits(Assembler& as, const std::string& digits, const NumberBa
   return value;
 }
 
-void scan_real(Assembler& as, const std::string& leading) {
+// `leading` are the digits before the ".", the current character; the
+// text keeps them upper case.
+void scan_real(Assembler& as, std::string_view leading) {
   ScanState& s = as.scan;
   s.token_kind = TOK_REAL;
+  s.token_real_text.clear();
   for (char c : leading) {
     if (c < '0' || c > '9') report_message(as, MSG_INVALID_FLOATING_POINT_CONSTANT);
+    s.token_real_text.push_back(static_cast<char>(upper(static_cast<uint8_t>(c))));
   }
-  s.token_real_text = leading + ".";
+  s.token_real_text.push_back('.');
   next_char(as);
   auto append_digits = [&] {
     while (s.char_class == CLASS_DIGIT) {
@@ -218,12 +292,25 @@ void scan_real(Assembler& as, const std::string& leading) {
   }
 }
 
+// A number starts with a digit and takes every hexadecimal digit after it;
+// what follows the digits decides the base. On the line the digits are
+// read in place, in a replacement they are copied one at a time.
 void scan_number(Assembler& as) {
   ScanState& s = as.scan;
-  std::string digits;
-  while (is_hex_digit(s.current_char) && s.char_class != CLASS_END) {
-    digits.push_back(static_cast<char>(upper(s.current_char)));
-    next_char(as);
+  std::string copied;
+  std::string_view digits;
+  if (s.subst_depth == 0) {
+    const char* text = s.scan_text->data();
+    int end = s.scan_pos;
+    while (is_hex_digit(static_cast<uint8_t>(text[end]))) ++end;  // nor is the character at scan_last
+    digits = std::string_view(text + s.scan_pos, static_cast<size_t>(end - s.scan_pos));
+    take_line_char(s, text, end, false);
+  } else {
+    while (is_hex_digit(s.current_char) && s.char_class != CLASS_END) {
+      copied.push_back(static_cast<char>(s.current_char));
+      next_char(as);
+    }
+    digits = copied;
   }
   if (s.current_char == '.' && s.char_class == CLASS_OTHER) {
     scan_real(as, digits);
@@ -238,8 +325,8 @@ void scan_number(Assembler& as) {
   } else if (s.char_class == CLASS_IDENT && suffix == 'Q') {
     next_char(as);
     s.token_value = convert_digits(as, digits, {8, 6, MSG_INVALID_OCTAL_CONSTANT});
-  } else if (digits.back() == 'B') {
-    digits.pop_back();
+  } else if (upper(static_cast<uint8_t>(digits.back())) == 'B') {
+    digits.remove_suffix(1);
     s.token_value = convert_digits(as, digits, {2, 16, MSG_INVALID_BINARY_CONSTANT});
   } else if (digits.back() >= '0' && digits.back() <= '9') {
     s.token_value = convert_digits(as, digits, {10, 5, MSG_INVALID_DECIMAL_CONSTANT});
@@ -290,6 +377,46 @@ void set_op(ScanState& s, TokenKind kind, OpCode op) {
   s.token_op = op;
 }
 
+struct CharToken {
+  TokenKind kind;
+  OpCode op;
+};
+
+// The token that a character of class OTHER makes on its own, whatever
+// follows it ("+" is TOK_POSTINC before a space or a comma, else
+// TOK_ADDOP); TOK_NONE for the characters that begin longer tokens.
+constexpr std::array<CharToken, 256> make_char_tokens() {
+  std::array<CharToken, 256> t{};
+  for (auto& e : t) e = {TOK_OTHER, OP_NONE};
+  for (int c : {'"', '\'', '.', '|', '<', '>', '=', '!'}) t[c] = {TOK_NONE, OP_NONE};
+  t[','] = {TOK_COMMA, OP_NONE};
+  t['('] = {TOK_LPAREN, OP_NONE};
+  t[')'] = {TOK_RPAREN, OP_NONE};
+  t['['] = {TOK_LBRACKET, OP_NONE};
+  t[']'] = {TOK_RBRACKET, OP_NONE};
+  t['#'] = {TOK_HASH, OP_NONE};
+  t['@'] = {TOK_AT, OP_NONE};
+  t['~'] = {TOK_TILDE, OP_NOT};
+  t['*'] = {TOK_MULOP, OP_MUL};
+  t['/'] = {TOK_MULOP, OP_DIV};
+  t['%'] = {TOK_MULOP, OP_MOD};
+  t['&'] = {TOK_BITOP, OP_AND};
+  t['^'] = {TOK_BITOP, OP_XOR};
+  t['-'] = {TOK_ADDOP, OP_SUB};
+  t['+'] = {TOK_POSTINC, OP_ADD};
+  return t;
+}
+
+constexpr std::array<CharToken, 256> char_tokens = make_char_tokens();
+
+// Sets the token of `c`, a character of char_tokens, now that the current
+// character is the one after it.
+void set_char_token(ScanState& s, uint8_t c) {
+  CharToken t = char_tokens[c];
+  if (c == '+' && s.current_char != ' ' && s.current_char != ',') t.kind = TOK_ADDOP;
+  set_op(s, t.kind, t.op);
+}
+
 void scan_operator(Assembler& as) {
   ScanState& s = as.scan;
   uint8_t c = s.current_char;
@@ -307,24 +434,13 @@ void scan_operator(Assembler& as) {
     return;
   }
   next_char(as);
+  if (char_tokens[c].kind != TOK_NONE) {
+    set_char_token(s, c);
+    return;
+  }
   uint8_t n = s.current_char;
   bool n_other = s.char_class == CLASS_OTHER;
   switch (c) {
-    case ',': set_op(s, TOK_COMMA, OP_NONE); break;
-    case '(': set_op(s, TOK_LPAREN, OP_NONE); break;
-    case ')': set_op(s, TOK_RPAREN, OP_NONE); break;
-    case '[': set_op(s, TOK_LBRACKET, OP_NONE); break;
-    case ']': set_op(s, TOK_RBRACKET, OP_NONE); break;
-    case '#': set_op(s, TOK_HASH, OP_NONE); break;
-    case '@': set_op(s, TOK_AT, OP_NONE); break;
-    case '~': set_op(s, TOK_TILDE, OP_NOT); break;
-    case '*': set_op(s, TOK_MULOP, OP_MUL); break;
-    case '/': set_op(s, TOK_MULOP, OP_DIV); break;
-    case '%': set_op(s, TOK_MULOP, OP_MOD); break;
-    case '&': set_op(s, TOK_BITOP, OP_AND); break;
-    case '^': set_op(s, TOK_BITOP, OP_XOR); break;
-    case '-': set_op(s, TOK_ADDOP, OP_SUB); break;
-    case '+': set_op(s, (n == ' ' || n == ',') ? TOK_POSTINC : TOK_ADDOP, OP_ADD); break;
     case '|':
       if (n_other && n == '|') {
         next_char(as);
@@ -369,7 +485,54 @@ void scan_operator(Assembler& as) {
         set_op(s, TOK_OTHER, OP_NONE);
       }
       break;
-    default: set_op(s, TOK_OTHER, OP_NONE); break;
+  }
+}
+
+// The name at [pos, end) of the line is the token (an identifier, or a
+// name that starts with "."), and the character at `end` the current one.
+inline void take_line_name(Assembler& as, const char* text, int pos, int end) {
+  ScanState& s = as.scan;
+  size_t length = static_cast<size_t>(end - pos);
+  s.token_kind = TOK_IDENT;
+  if (length > MAX_NAME) report_message(as, MSG_W_SYMBOL_TRUNCATED);
+  // Sized, then copied over: the line never overlaps token_text, so the
+  // overlap tests of assign are not needed.
+  size_t kept = std::min<size_t>(length, MAX_NAME);
+  s.token_text.resize(kept);
+  std::memcpy(s.token_text.data(), text + pos, kept);
+  take_line_char(s, text, end, false);
+}
+
+// The common tokens of the line itself (no substitution in progress), read
+// straight from its bytes: the end, a name that cannot be substituted, a
+// "." name, a number and a one-character operator. For the others ("$"
+// names, a "?" suffix, quotes, two-character operators) the result is
+// false, with the scanner still at the token's first character.
+[[gnu::always_inline]] inline bool scan_line_token(Assembler& as) {
+  ScanState& s = as.scan;
+  const char* text = s.scan_text->data();
+  int pos = s.scan_pos;
+  uint8_t c = s.current_char;
+  switch (s.char_class) {
+    case CLASS_END: s.token_kind = TOK_END; return true;
+    case CLASS_IDENT: {
+      if (c == '$' || (!s.subst_suppressed && !as.subst.table.empty())) return false;
+      int end = line_name_end(text, pos + 1, s.operation_field_mode && !s.token_at_column1);
+      if (text[end] == '?') return false;
+      take_line_name(as, text, pos, end);
+      return true;
+    }
+    case CLASS_DIGIT: scan_number(as); return true;
+    case CLASS_OTHER:
+      if (c == '.') {  // as scan_dot_name reads it
+        take_line_name(as, text, pos, line_name_end(text, pos + 1, s.operation_field_mode && !s.token_at_column1));
+        return true;
+      }
+      if (char_tokens[c].kind == TOK_NONE) return false;
+      take_line_char(s, text, pos + 1, false);
+      set_char_token(s, c);
+      return true;
+    default: return false;
   }
 }
 
@@ -411,38 +574,37 @@ void next_raw_char(Assembler& as) { advance(as.scan, true); }
 // replacement text each blank goes through next_char.
 void skip_blanks(Assembler& as) {
   ScanState& s = as.scan;
-  if (s.subst_depth == 0 && s.char_class == CLASS_BLANK) {
-    const char* text = s.scan_text->data();
-    int pos = s.scan_pos + 1;
-    // Runs of spaces, the common blanks, go eight at a time.
-    while (pos + 8 <= s.scan_last) {
-      int spaces = leading_spaces_of_eight(text + pos);
-      pos += spaces;
-      if (spaces < 8) break;
-    }
-    while (pos < s.scan_last && char_class_table[static_cast<uint8_t>(text[pos])] == CLASS_BLANK) ++pos;
-    s.scan_pos = std::min(pos, s.scan_last);
-    classify(s, false);
-    return;
-  }
+  if (s.subst_depth == 0 && s.char_class == CLASS_BLANK) skip_line_blanks(s);
+  // In a replacement, and past a line feed inside the line.
   while (s.char_class == CLASS_BLANK) next_char(as);
 }
 
-void next_token(Assembler& as) {
+namespace {
+
+// Steps over blanks to the token's first character and starts the token.
+inline void begin_token(Assembler& as) {
+  ScanState& s = as.scan;
+  s.token_at_column1 = s.scan_pos == s.column1_pos;
+  if (s.char_class == CLASS_BLANK) {
+    if (s.subst_depth == 0) skip_line_blanks(s);  // here without a call
+    if (s.char_class == CLASS_BLANK) skip_blanks(as);
+    s.token_at_column1 = false;
+  }
+  s.token_op = OP_NONE;
+  s.token_builtin = nullptr;
+}
+
+// Any token, from the line or from a replacement text; the token has been
+// begun.
+[[gnu::noinline]] void scan_token(Assembler& as) {
   ScanState& s = as.scan;
   for (;;) {
-    s.token_at_column1 = s.scan_pos == s.column1_pos;
-    if (s.char_class == CLASS_BLANK) {
-      skip_blanks(as);
-      s.token_at_column1 = false;
-    }
-    s.token_op = OP_NONE;
-    s.token_builtin = nullptr;
     switch (s.char_class) {
       case CLASS_END: s.token_kind = TOK_END; return;
       case CLASS_IDENT:
         if (scan_identifier(as)) {
           next_char(as);  // the replacement is tokenized in the name's place
+          begin_token(as);
           continue;
         }
         return;
@@ -450,6 +612,31 @@ void next_token(Assembler& as) {
       default: scan_operator(as); return;
     }
   }
+}
+
+// The next token: the line's own common tokens straight from its bytes,
+// any other through the general scanner. Kept out of next_token, whose
+// test for the end then costs no saving of registers.
+[[gnu::noinline]] void read_token(Assembler& as) {
+  begin_token(as);
+  if (as.scan.subst_depth == 0 && scan_line_token(as)) return;
+  scan_token(as);
+}
+
+}  // namespace
+
+// At the end of the statement (asked again for the end, as the check for
+// trailing operands does) the token is set without the scanner's work.
+void next_token(Assembler& as) {
+  ScanState& s = as.scan;
+  if (s.char_class != CLASS_END) {
+    read_token(as);
+    return;
+  }
+  s.token_at_column1 = s.scan_pos == s.column1_pos;
+  s.token_op = OP_NONE;
+  s.token_builtin = nullptr;
+  s.token_kind = TOK_END;
 }
 
 std::string rest_of_text(const ScanState& s, bool keep_blanks) {

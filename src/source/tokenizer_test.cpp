@@ -22,10 +22,12 @@ struct LineScan {
   std::vector<Tok> tokens;
   uint16_t message = 0;
 
-  explicit LineScan(const std::string& line, bool operation_field = false) {
+  /// `line_feed` false scans the text as it is, without the line feed
+  /// that ends a line read from a file.
+  explicit LineScan(const std::string& line, bool operation_field = false, bool line_feed = true) {
     build_name_tables(as);
     as.pass.pass_one = false;
-    as.source.line_buffer = line + "\n";
+    as.source.line_buffer = line_feed ? line + "\n" : line;
     reset_scanner(as);
     next_char(as);
     as.scan.operation_field_mode = operation_field;
@@ -115,6 +117,7 @@ TEST(Tokenizer, RealConstantText) {
       {"1.e", "1.e", 0},
       {"1Ah.5", "1A", MSG_INVALID_FLOATING_POINT_CONSTANT},  // the suffix is not part of it
       {"1A.5", "1A.5", MSG_INVALID_FLOATING_POINT_CONSTANT},
+      {"1a.5", "1A.5", MSG_INVALID_FLOATING_POINT_CONSTANT},  // the digits before the "." read upper case
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -200,6 +203,17 @@ TEST(Tokenizer, IdentifierLimits) {
   LineScan exact(std::string(32, 'y'));
   EXPECT_EQ(0, exact.message);
 
+  // A name that starts with "." counts the "." among its 32 characters.
+  LineScan long_dot("." + forty + " x");
+  ASSERT_EQ(2u, long_dot.tokens.size());
+  EXPECT_EQ("." + std::string(31, 'x'), long_dot.tokens[0].text);
+  EXPECT_EQ(MSG_W_SYMBOL_TRUNCATED, long_dot.message);
+
+  LineScan exact_dot("." + std::string(31, 'y'));
+  ASSERT_EQ(1u, exact_dot.tokens.size());
+  EXPECT_EQ(32u, exact_dot.tokens[0].text.size());
+  EXPECT_EQ(0, exact_dot.message);
+
   LineScan local_suffix("L?");
   ASSERT_EQ(1u, local_suffix.tokens.size());
   EXPECT_EQ("L.0", local_suffix.tokens[0].text);
@@ -227,6 +241,43 @@ TEST(Tokenizer, BlankRunsOfAnyLengthSeparateTokens) {
         EXPECT_EQ("b2_$", scan.tokens[1].text);
       }
     }
+  }
+}
+
+// A text may end without a line feed, and may hold a line feed (a blank)
+// or a zero byte (an ordinary character) before its end: every kind of
+// token stops at the text's last character, and nothing past it is read.
+TEST(Tokenizer, TextEndsAndControlBytes) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string text;
+    std::vector<Tok> tokens;
+  } cases[] = {
+      {"R12", {{TOK_IDENT, 0, "R12"}}},
+      {"R5+", {{TOK_IDENT, 0, "R5"}, {TOK_POSTINC, OP_ADD}}},
+      {"#0FFh", {{TOK_HASH}, {TOK_NUMBER, 255}}},
+      {"1010b", {{TOK_NUMBER, 10}}},
+      {"12,", {{TOK_NUMBER, 12}, {TOK_COMMA}}},
+      {"x<=", {{TOK_IDENT, 0, "x"}, {TOK_RELOP, OP_LE}}},
+      {"A \t", {{TOK_IDENT, 0, "A"}}},
+      {"A\nB", {{TOK_IDENT, 0, "A"}, {TOK_IDENT, 0, "B"}}},
+      {"A\n\n", {{TOK_IDENT, 0, "A"}}},
+      {"A\n;B\n", {{TOK_IDENT, 0, "A"}}},
+      {"A\0B"s, {{TOK_IDENT, 0, "A"}, {TOK_OTHER}, {TOK_IDENT, 0, "B"}}},
+      {"12\0"s, {{TOK_NUMBER, 12}, {TOK_OTHER}}},
+      {"'A'\0"s, {{TOK_NUMBER, 'A'}, {TOK_OTHER}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.text));
+    LineScan scan(c.text, false, false);
+    ASSERT_EQ(c.tokens.size(), scan.tokens.size());
+    for (size_t i = 0; i < c.tokens.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(c.tokens[i].kind, scan.tokens[i].kind);
+      EXPECT_EQ(c.tokens[i].value, scan.tokens[i].value);
+      EXPECT_EQ(c.tokens[i].text, scan.tokens[i].text);
+    }
+    EXPECT_EQ(0, scan.message);
   }
 }
 
