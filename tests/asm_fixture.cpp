@@ -87,7 +87,7 @@ ExprValue AsmFixture::eval(const std::string& text, const std::string& prelude, 
   if (!as || !prelude.empty()) assemble(prelude);
   as->pass.pass_one = options.pass_one;
   as->diag.pending = false;
-  as->source.line_buffer = " " + text + "\n";
+  set_source_line(as->source, " " + text + "\n");
   reset_scanner(*as);
   next_token(*as);
   ExprValue v;

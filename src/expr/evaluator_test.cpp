@@ -342,7 +342,7 @@ TEST(Evaluator, LabelDifferenceRefusedWhereNotAllowed) {
 uint16_t eval_into(AsmFixture& f, const std::string& text, ExprValue& v, AsmFixture::EvalOptions options) {
   Assembler& as = *f.as;
   as.diag.pending = false;
-  as.source.line_buffer = " " + text + "\n";
+  set_source_line(as.source, " " + text + "\n");
   reset_scanner(as);
   next_token(as);
   eval_expression(as, v, options.allow_label_difference, options.real_mode);

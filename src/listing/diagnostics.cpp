@@ -57,8 +57,8 @@ void flush_message(Assembler& as) {
     as.diag.pending = false;
     return;
   }
-  as.say(as.source.line_buffer);
-  write_error_file(as, as.source.line_buffer);
+  as.say(as.source.line);
+  write_error_file(as, as.source.line);
   if (as.diag.pending) {
     if (is_error(as.diag.pending_code)) {
       ++as.diag.error_count;

@@ -237,7 +237,7 @@ void print_listing_line(Assembler& as, bool with_source, ListingForm form, const
   if (substituted) finish_expanded_line(as);
   bool both_forms = substituted && (as.listing.subst_listing || as.listing.list_all);
   bool show_expanded = substituted && expansion && !both_forms;
-  line.source_text(as, show_expanded ? as.stmt.expanded_line : as.source.line_buffer);
+  line.source_text(as, show_expanded ? std::string_view(as.stmt.expanded_line) : as.source.line);
   listing_write(as, line.text());
   if (both_forms) {
     listing_check_page(as);

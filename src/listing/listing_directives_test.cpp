@@ -152,7 +152,7 @@ TEST(ListingLine, ExpansionMarkersAndSubstitutedText) {
     Assembler& as = *f.as;
     as.files.listing_stream = f.host.create_file("x.lst");
     as.pass.pass_one = false;
-    as.source.line_buffer = " X .set 1\n";
+    set_source_line(as.source, " X .set 1\n");
     as.source.input.top().line = 1;
     as.stmt.line_substituted = true;
     as.stmt.expanded_line = " X .set 2\n";
@@ -175,7 +175,7 @@ TEST(ListingLine, ExpansionLinesFollowTheMacroListingSwitches) {
     f.assemble("", {"-l", "--s"});
     Assembler& as = *f.as;
     as.files.listing_stream = f.host.create_file("x.lst");
-    as.source.line_buffer = " NOP\n";
+    set_source_line(as.source, " NOP\n");
     as.macro.macro_depth = 0;
     as.listing.macro_listing = c.macro_listing;
     as.listing.hide_macro_lines = c.hide_macro_lines;

@@ -86,7 +86,7 @@ class MemberReader {
 
 // The fields of a member line, scanned in place of the current line.
 LineFields scan_member_line(Assembler& as, const std::string& text) {
-  as.source.line_buffer = text;
+  set_source_line(as.source, text);
   reset_scanner(as);
   return read_line_fields(as);
 }
@@ -189,13 +189,13 @@ bool load_library_macro(Assembler& as, Operation& entry) {
   }
   // The member lines replace the call line for a moment; the call's
   // arguments are read already, and nothing is left to scan afterwards.
-  std::string call_line = as.source.line_buffer;
+  std::string call_line(as.source.line);
   MemberReader reader(archive, entry.macro_position + MEMBER_HEADER, h.size);
   std::string header;
   bool found = find_member_header(as, reader, entry.name, header);
   std::string body;
   int open = found ? copy_member_body(as, reader, body) : 0;
-  as.source.line_buffer = call_line;
+  set_source_line(as.source, call_line);
   reset_scanner(as);
   end_scan(as.scan);
   if (!found) {

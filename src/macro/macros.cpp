@@ -58,8 +58,8 @@ uint64_t store_definition(Assembler& as, const std::string& header) {
       write_temp_macro_text(as, macro_closing_lines(nesting + 1));
       return position;
     }
-    if (as.source.line_buffer[0] != '!') {
-      write_temp_macro_text(as, as.source.line_buffer);
+    if (as.source.line[0] != '!') {
+      write_temp_macro_text(as, as.source.line);
       if (ends_definition(as, nesting)) return position;  // the statement loop lists the .endm line
     }
     if (!as.pass.pass_one && line_listed(as, true)) print_listing_line(as, true, FORM_PLAIN);

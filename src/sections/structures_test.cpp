@@ -201,7 +201,7 @@ TEST(Structures, QualifiedReferencesInExpressions) {
 TEST(Structures, TagBaseIsTheFirstMembersOffset) {
   AsmFixture f;
   f.assemble("T .struct 10\nA .word\nB .word\n .endstruct\n");
-  f.as->source.line_buffer = " T+1\n";
+  set_source_line(f.as->source, " T+1\n");
   reset_scanner(*f.as);
   next_token(*f.as);
   MemberSelection alone = select_members(*f.as, *f.symbol("T"));

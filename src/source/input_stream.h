@@ -41,14 +41,16 @@ class InputStream {
       return c;
     }
   }
-  /// Reads up to `limit` characters into `out`, stopping after a line feed,
-  /// as read_char would deliver them. A stretch free of CR and Ctrl-Z (the
-  /// usual case) is found with memchr and copied in one piece, which is what
-  /// makes reading a large source cheap (a file's window is checked for CR and
-  /// Ctrl-Z once when it is read); anything else goes through read_char.
-  /// False when the stream was already at its end.
-  bool read_line(std::string& out, size_t limit) {
-    out.clear();
+  /// Reads up to `limit` characters, stopping after a line feed, as
+  /// read_char would deliver them, and sets `line` to them. A stretch free
+  /// of CR and Ctrl-Z (the usual case) is found with memchr (a file's
+  /// window is checked for CR and Ctrl-Z once when it is read); anything
+  /// else goes through read_char into `storage`. A whole line of a file's
+  /// window is not copied at all: `line` is then a view of the window,
+  /// valid until the next read. Text in memory is always copied into
+  /// `storage`, as it may grow, and move, while its lines are used. False
+  /// when the stream was already at its end.
+  bool read_line(std::string_view& line, std::string& storage, size_t limit) {
     fill(limit);
     if (pos_ >= size()) return false;
     size_t avail = static_cast<size_t>(std::min<uint64_t>(size() - pos_, limit));
@@ -56,17 +58,31 @@ class InputStream {
     const void* nl = std::memchr(from, '\n', avail);
     size_t n = nl ? static_cast<size_t>(static_cast<const char*>(nl) - from) + 1 : avail;
     if (window_plain_ || (!std::memchr(from, '\r', n) && !std::memchr(from, 26, n))) {
-      out.assign(from, n);
       pos_ += n;
+      if (file_ && nl) {
+        line = std::string_view(from, n);
+      } else {
+        storage.assign(from, n);
+        line = storage;
+      }
       return true;
     }
-    while (out.size() < limit) {
+    storage.clear();
+    while (storage.size() < limit) {
       int c = read_char();
       if (c == END) break;
-      out.push_back(static_cast<char>(c));
+      storage.push_back(static_cast<char>(c));
       if (c == '\n') break;
     }
-    return !out.empty();
+    line = storage;
+    return !storage.empty();
+  }
+  /// The same into `out`, always a copy.
+  bool read_line(std::string& out, size_t limit) {
+    std::string_view line;
+    if (!read_line(line, out, limit)) return false;
+    if (line.data() != out.data()) out.assign(line);
+    return true;
   }
   /// Up to `count` of the next bytes as they stand, without reading: only
   /// what the window (or the text in memory) holds already.

@@ -23,20 +23,22 @@ std::unique_ptr<InputStream> opened(Assembler& as, std::string path, std::string
 
 void read_source_line(Assembler& as) {
   SourceState& src = as.source;
-  std::string& line = src.line_buffer;
-  if (!src.input.has_main() || !src.input.top().stream->read_line(line, READ_LIMIT)) {
+  std::string& storage = src.line_storage;
+  if (!src.input.has_main() || !src.input.top().stream->read_line(src.line, storage, READ_LIMIT)) {
     // A source cut short by a failed read must not pass for a complete one.
     if (src.input.has_main() && src.input.top().stream->read_short()) {
       throw FatalError{"\n>> cannot read source file : " + as.options.source_name + "\n"};
     }
-    line.assign(1, '\n');
+    set_source_line(src, "\n");
     as.pass.end_of_source = true;
     return;
   }
   as.pass.end_of_source = false;
-  if (line.back() == '\n') return;
-  if (line.size() < READ_LIMIT) {
-    line.push_back('\n');  // the file ended without a line feed
+  if (src.line.back() == '\n') return;
+  // Only a copy lacks its line feed.
+  if (storage.size() < READ_LIMIT) {
+    storage.push_back('\n');  // the file ended without a line feed
+    src.line = storage;
     return;
   }
   report_message(as, MSG_W_LINE_TRUNCATED);
@@ -44,8 +46,14 @@ void read_source_line(Assembler& as) {
     int c = src.input.top().stream->read_char();
     if (c == InputStream::END || c == '\n') break;
   }
-  line.resize(MAX_LINE);
-  line.push_back('\n');
+  storage.resize(MAX_LINE);
+  storage.push_back('\n');
+  src.line = storage;
+}
+
+void set_source_line(SourceState& src, std::string_view text) {
+  src.line_storage.assign(text);
+  src.line = src.line_storage;
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "source/input_stack.h"
@@ -19,7 +20,11 @@ constexpr int MAX_COPY_DEPTH = 10;    ///< copy and include files open at once
 constexpr size_t MAX_JOINED_PATH = 200;
 
 struct SourceState {
-  std::string line_buffer = "\n";  ///< the current line, always ending in one line feed
+  /// The current line, always ending in one line feed: a view of the main
+  /// source's window when the line stands whole in it (no copy), else of
+  /// line_storage. Valid until the next line is read or set.
+  std::string_view line = "\n";
+  std::string line_storage;  ///< the current line when it is a copy
   InputStack input;                ///< where lines come from: the top frame
   std::string found_dir;
   std::string found_path;    ///< the path open_on_search_path opened last
@@ -27,9 +32,11 @@ struct SourceState {
   std::string file_name_text;
 };
 
-/// Reads the next line of the current input into line_buffer and sets
+/// Reads the next line of the current input into line and sets
 /// end_of_source when nothing could be read.
 void read_source_line(Assembler& as);
+/// Makes a copy of `text`, a line that ends in a line feed, the current line.
+void set_source_line(SourceState& src, std::string_view text);
 /// The statement loop's line fetch: closes finished copy files, prepares the
 /// scanner and listing state and counts the line. With
 /// `leave_finished_files` false, the end of a copy file is the end: the file

@@ -108,7 +108,7 @@ TEST(Reader, SourceCutShortByAFailedReadIsFatal) {
   as.options.source_name = "t.asm";
   as.source.input.open_main(std::make_unique<InputStream>(host.open_file("t.asm"), 100), "");
   read_source_line(as);
-  EXPECT_EQ(" .word 1\n", as.source.line_buffer);
+  EXPECT_EQ(" .word 1\n", as.source.line);
   try {
     read_source_line(as);
     ADD_FAILURE() << "a short read passed for the end of the source";

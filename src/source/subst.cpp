@@ -207,7 +207,7 @@ Qualifier read_token_qualifier(Assembler& as) {
 
 // Appends text[from, to) to the expanded listing line (pass 2 only, and
 // not once the line has been finished), within its 200 characters.
-void copy_to_expanded(Assembler& as, const std::string& text, int from, int to) {
+void copy_to_expanded(Assembler& as, std::string_view text, int from, int to) {
   SubstState& st = as.subst;
   if (as.pass.pass_one || st.expanded == EXPANDED_FINISHED) return;
   st.expanded = EXPANDED_BUILDING;
@@ -215,12 +215,12 @@ void copy_to_expanded(Assembler& as, const std::string& text, int from, int to) 
   size_t begin = static_cast<size_t>(std::max(from, 0));
   size_t end = std::min(static_cast<size_t>(std::max(to, 0)), text.size());
   if (begin >= end || out.size() >= MAX_EXPANDED_LINE) return;
-  out.append(text, begin, std::min(end - begin, MAX_EXPANDED_LINE - out.size()));
+  out.append(text.substr(begin, std::min(end - begin, MAX_EXPANDED_LINE - out.size())));
 }
 
 // Where the listing stops copying a text: a replacement's closing blank
 // is not part of it.
-int listed_end(const std::string& text, bool replacement) {
+int listed_end(std::string_view text, bool replacement) {
   return static_cast<int>(text.size()) - (replacement ? 1 : 0);
 }
 
@@ -248,7 +248,7 @@ void push_replacement(Assembler& as, const SubstSymbol& sym, Qualifier q, int to
   ScanState& s = as.scan;
   int resume = current_char_pos(s);
   list_read_replacements(as);
-  copy_to_expanded(as, *s.scan_text, s.list_col, token_start);
+  copy_to_expanded(as, s.scan_text, s.list_col, token_start);
   ScanFrame& f = s.subst_frames[static_cast<size_t>(s.subst_depth++)];
   f.interrupted = s.scan_text;
   f.resume_pos = resume;
@@ -262,7 +262,7 @@ void push_replacement(Assembler& as, const SubstSymbol& sym, Qualifier q, int to
     f.replacement = value;
   }
   f.replacement.push_back(' ');
-  s.scan_text = &f.replacement;
+  s.scan_text = f.replacement;
   s.scan_pos = -1;
   s.scan_last = static_cast<int>(f.replacement.size());
   s.list_col = 0;
@@ -304,12 +304,12 @@ bool substitute_file_name(Assembler& as, std::string_view name, int start) {
 void finish_expanded_line(Assembler& as) {
   SubstState& st = as.subst;
   const ScanState& s = as.scan;
-  if (st.expanded != EXPANDED_BUILDING || !s.scan_text) return;
+  if (st.expanded != EXPANDED_BUILDING || !s.scan_text.data()) return;
   list_read_replacements(as);
-  copy_to_expanded(as, *s.scan_text, s.list_col, listed_end(*s.scan_text, s.subst_depth > 0));
+  copy_to_expanded(as, s.scan_text, s.list_col, listed_end(s.scan_text, s.subst_depth > 0));
   for (int d = s.subst_depth - 1; d >= 0; --d) {
     const ScanFrame& f = s.subst_frames[static_cast<size_t>(d)];
-    copy_to_expanded(as, *f.interrupted, f.resume_pos, listed_end(*f.interrupted, d > 0));
+    copy_to_expanded(as, f.interrupted, f.resume_pos, listed_end(f.interrupted, d > 0));
   }
   st.expanded = EXPANDED_FINISHED;
 }
@@ -323,13 +323,13 @@ void begin_line_substitution(Assembler& as) {
 
 void release_rewritten_line(SubstState& st) { st.line_rewritten = false; }
 
-const std::string& line_to_scan(const Assembler& as) {
+std::string_view line_to_scan(const Assembler& as) {
   const SubstState& st = as.subst;
-  if (!st.line_rewritten) return as.source.line_buffer;
+  if (!st.line_rewritten) return as.source.line;
   InputMark at = as.source.input.mark();
   bool same_line = at.serial == st.rewritten_at.serial && at.position == st.rewritten_at.position &&
-                   st.rewritten_from == as.source.line_buffer;
-  return same_line ? st.rewritten_line : as.source.line_buffer;
+                   st.rewritten_from == as.source.line;
+  return same_line ? std::string_view(st.rewritten_line) : as.source.line;
 }
 
 // ---- forced substitution ----
@@ -450,12 +450,12 @@ size_t find_form(const std::string& line, size_t from) {
 
 }  // namespace
 
-const std::string& expand_line(Assembler& as) {
+std::string_view expand_line(Assembler& as) {
   SubstState& st = as.subst;
   release_rewritten_line(st);
   int done = 0;
   if (!st.table.empty()) {
-    std::string line = as.source.line_buffer;
+    std::string line(as.source.line);
     size_t at = 0;
     while (done < MAX_LINE_SUBSTITUTIONS && (at = find_form(line, at)) != std::string::npos) {
       Form form = read_form(as, line, at);
@@ -476,7 +476,7 @@ const std::string& expand_line(Assembler& as) {
     }
     if (done > 0) {
       st.rewritten_line = std::move(line);
-      st.rewritten_from = as.source.line_buffer;
+      st.rewritten_from = as.source.line;
       st.rewritten_at = as.source.input.mark();
       st.line_rewritten = true;
     }

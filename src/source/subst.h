@@ -133,7 +133,7 @@ void drop_local_substs(Assembler& as, int level);
 /// for keeps its string.
 void give_own_string(SubstSymbol& s, std::string string);
 
-/// Forced substitution of the current line (line_buffer) of a macro
+/// Forced substitution of the current line (SourceState::line) of a macro
 /// expansion, before it is tokenized: each ":name:", ":name.L:" (the
 /// length), ":name(start):" or ":name(start,length):" (a substring,
 /// positions from 1) naming a substitution symbol is replaced, anywhere in
@@ -141,10 +141,10 @@ void give_own_string(SubstSymbol& s, std::string string);
 /// again, at most ten substitutions a line. A form that cannot be
 /// substituted (unknown name, bad qualifier or substring, no closing ":",
 /// a result over 199 characters) stays as written, silently. The scanner
-/// is left at the start of the returned line: line_buffer itself, or its
+/// is left at the start of the returned line: the line itself, or its
 /// rewritten copy, which lasts until the next line is read (reset_scanner)
 /// and is what the listing shows as the substituted line.
-const std::string& expand_line(Assembler& as);
+std::string_view expand_line(Assembler& as);
 
 // ---- hooks of the tokenizer and the listing ----
 
@@ -181,8 +181,8 @@ void begin_line_substitution(Assembler& as);
 /// The rewritten copy of the previous line is dropped.
 void release_rewritten_line(SubstState& st);
 /// The current line as it is to be tokenized: its rewritten copy while
-/// no other line has been read, else line_buffer.
-const std::string& line_to_scan(const Assembler& as);
+/// no other line has been read, else the line itself.
+std::string_view line_to_scan(const Assembler& as);
 
 // ---- directives ----
 

@@ -188,11 +188,11 @@ struct Expansion {
   }
   // Forced substitution of one line (without its line feed).
   std::string expand(const std::string& line) {
-    as->source.line_buffer = line + "\n";
+    set_source_line(as->source, line + "\n");
     reset_scanner(*as);
     as->stmt.line_substituted = false;
     as->diag.pending = false;
-    std::string out = expand_line(*as);
+    std::string out(expand_line(*as));
     return out.substr(0, out.size() - 1);
   }
   std::string value(const std::string& name) {
@@ -303,15 +303,15 @@ TEST(Subst, ForcedSubstitutionFeedsTheScanner) {
   peek_operation(as);
   EXPECT_EQ(".ENDIF", as.scan.token_text);
   EXPECT_FALSE(as.stmt.line_substituted);  // listed as read
-  as.source.line_buffer = " .byte 1\n";
+  set_source_line(as.source, " .byte 1\n");
   reset_scanner(as);
-  EXPECT_EQ(&as.source.line_buffer, &line_to_scan(as));
+  EXPECT_EQ(as.source.line.data(), line_to_scan(as).data());
   // Without substitution symbols the line is returned as it is.
   AsmFixture empty;
   empty.assemble("");
   empty.as->macro.macro_depth = 0;
-  empty.as->source.line_buffer = ":P:\n";
-  EXPECT_EQ(&empty.as->source.line_buffer, &expand_line(*empty.as));
+  set_source_line(empty.as->source, ":P:\n");
+  EXPECT_EQ(empty.as->source.line.data(), expand_line(*empty.as).data());
   EXPECT_FALSE(empty.as->stmt.line_substituted);
 }
 
@@ -332,7 +332,7 @@ TEST(Subst, ExpansionLinesInTheListing) {
     as.listing.subst_listing = c.subst_listing;
     define_local_subst(as, "P", "5", false);
     assign_subst(as, "N", "2");
-    as.source.line_buffer = " .word :P:+N ; :P: N\n";
+    set_source_line(as.source, " .word :P:+N ; :P: N\n");
     reset_scanner(as);
     as.stmt.listing_due = true;
     as.stmt.line_substituted = false;
@@ -376,7 +376,7 @@ TEST(Subst, ExpandedLineHoldsTwoHundredCharacters) {
   std::string sum = "1";
   while (sum.size() < 150) sum += "+1";
   assign_subst(as, "L", sum);
-  as.source.line_buffer = " .word L,L ; c\n";
+  set_source_line(as.source, " .word L,L ; c\n");
   reset_scanner(as);
   process_statement(as);
   finish_expanded_line(as);
@@ -429,7 +429,7 @@ TEST(Subst, TokenQualifiers) {
   EXPECT_EQ(MSG_EXPRESSION_NOT_TERMINATED_PROPERLY, f.eval_message);
   // .asg checks a qualifier on its target in an expansion and assigns the name.
   Expansion x;
-  x.as->source.line_buffer = " .asg abc, T.L\n";
+  set_source_line(x.as->source, " .asg abc, T.L\n");
   reset_scanner(*x.as);
   process_statement(*x.as);
   EXPECT_EQ("abc", x.value("T"));
@@ -485,7 +485,7 @@ TEST(Subst, LocalScopes) {
 
   // .asg to an alias parameter changes the symbol it stands for.
   define_local_subst(as, "ARG", "X", false);
-  as.source.line_buffer = " .asg \"by .asg\", ARG\n";
+  set_source_line(as.source, " .asg \"by .asg\", ARG\n");
   reset_scanner(as);
   process_statement(as);
   EXPECT_EQ("by .asg", x.value("X"));

@@ -73,7 +73,7 @@ inline void classify(ScanState& s, bool raw) {
     s.char_class = CLASS_END;
     return;
   }
-  uint8_t c = static_cast<uint8_t>((*s.scan_text)[static_cast<size_t>(s.scan_pos)]);
+  uint8_t c = static_cast<uint8_t>(s.scan_text[static_cast<size_t>(s.scan_pos)]);
   if (c == ';' && !raw) {
     if (s.subst_depth == 0) s.comment_pos = s.scan_pos;
     while (s.subst_depth > 0) pop_substitution(s);
@@ -116,7 +116,7 @@ inline void take_line_char(ScanState& s, const char* text, int pos, bool raw) {
 inline void advance(ScanState& s, bool raw) {
   if (!at_text_end(s)) ++s.scan_pos;
   if (s.subst_depth == 0) {
-    take_line_char(s, s.scan_text->data(), s.scan_pos, raw);
+    take_line_char(s, s.scan_text.data(), s.scan_pos, raw);
     return;
   }
   classify(s, raw);
@@ -125,7 +125,7 @@ inline void advance(ScanState& s, bool raw) {
 // The run of blanks that starts at the current character of the line
 // itself is stepped over, and only the character after it is classified.
 inline void skip_line_blanks(ScanState& s) {
-  const char* text = s.scan_text->data();
+  const char* text = s.scan_text.data();
   int pos = s.scan_pos + 1;
   // Runs of spaces, the common blanks, go eight at a time.
   while (pos + 8 <= s.scan_last) {
@@ -181,7 +181,7 @@ inline int line_name_end(const char* text, int pos, bool dot_continues) {
 inline size_t collect_name(Assembler& as, bool dot_continues) {
   ScanState& s = as.scan;
   if (s.subst_depth != 0) return collect_substituted_name(as, dot_continues);
-  const char* text = s.scan_text->data();
+  const char* text = s.scan_text.data();
   int start = s.scan_pos;
   int end = line_name_end(text, start, dot_continues);
   size_t length = static_cast<size_t>(end - start);
@@ -300,7 +300,7 @@ void scan_number(Assembler& as) {
   std::string copied;
   std::string_view digits;
   if (s.subst_depth == 0) {
-    const char* text = s.scan_text->data();
+    const char* text = s.scan_text.data();
     int end = s.scan_pos;
     while (is_hex_digit(static_cast<uint8_t>(text[end]))) ++end;  // nor is the character at scan_last
     digits = std::string_view(text + s.scan_pos, static_cast<size_t>(end - s.scan_pos));
@@ -510,7 +510,7 @@ inline void take_line_name(Assembler& as, const char* text, int pos, int end) {
 // false, with the scanner still at the token's first character.
 [[gnu::always_inline]] inline bool scan_line_token(Assembler& as) {
   ScanState& s = as.scan;
-  const char* text = s.scan_text->data();
+  const char* text = s.scan_text.data();
   int pos = s.scan_pos;
   uint8_t c = s.current_char;
   switch (s.char_class) {
@@ -538,9 +538,9 @@ inline void take_line_name(Assembler& as, const char* text, int pos, int end) {
 
 }  // namespace
 
-void start_scan(Assembler& as, const std::string& text) {
+void start_scan(Assembler& as, std::string_view text) {
   ScanState& s = as.scan;
-  s.scan_text = &text;
+  s.scan_text = text;
   s.scan_pos = -1;
   s.scan_last = static_cast<int>(text.size());
   if (!text.empty() && text.back() == '\n') --s.scan_last;  // the line feed
@@ -556,7 +556,7 @@ void start_scan(Assembler& as, const std::string& text) {
 
 void reset_scanner(Assembler& as) {
   release_rewritten_line(as.subst);
-  start_scan(as, as.source.line_buffer);
+  start_scan(as, as.source.line);
 }
 
 void rescan_line(Assembler& as) { start_scan(as, line_to_scan(as)); }
@@ -640,12 +640,12 @@ void next_token(Assembler& as) {
 }
 
 std::string rest_of_text(const ScanState& s, bool keep_blanks) {
-  if (!s.scan_text || s.scan_pos < 0) return std::string();
+  if (!s.scan_text.data() || s.scan_pos < 0) return std::string();
   size_t from = static_cast<size_t>(s.scan_pos);
-  const std::string& text = *s.scan_text;
+  std::string_view text = s.scan_text;
   size_t end = text.size() - (s.subst_depth > 0 ? 1 : 0);  // not a replacement's closing blank
   while (!keep_blanks && from < end && (text[from] == ' ' || text[from] == '	')) ++from;
-  return from < end ? text.substr(from, end - from) : std::string();
+  return from < end ? std::string(text.substr(from, end - from)) : std::string();
 }
 
 void end_scan(ScanState& s) {
@@ -685,7 +685,7 @@ namespace {
 
 // The end of a label field that holds forced substitutions (":name:"):
 // everything up to the first blank after the closing ":" of each pair.
-int forced_label_end(const std::string& line, int last) {
+int forced_label_end(std::string_view line, int last) {
   int i = 0;
   while (i < last && char_class_table[static_cast<uint8_t>(line[i])] != CLASS_BLANK && line[i] != ';') {
     if (line[i] == ':' && i + 1 < last && char_class_table[static_cast<uint8_t>(line[i + 1])] == CLASS_IDENT) {
@@ -700,7 +700,7 @@ int forced_label_end(const std::string& line, int last) {
   return i;
 }
 
-bool has_forced_form(const std::string& line, int last) {
+bool has_forced_form(std::string_view line, int last) {
   for (int i = 0; i + 1 < last; ++i) {
     uint8_t c = static_cast<uint8_t>(line[i]);
     if (char_class_table[c] == CLASS_BLANK || c == ';') return false;
@@ -719,7 +719,7 @@ void peek_operation(Assembler& as) {
   if (s.char_class == CLASS_END || s.current_char == '*') return;
   s.operation_field_mode = true;
   if (s.char_class != CLASS_BLANK) {
-    const std::string& line = *s.scan_text;
+    std::string_view line = s.scan_text;
     if (has_forced_form(line, s.scan_last)) {
       s.scan_pos = forced_label_end(line, s.scan_last);
       classify(s, false);

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 struct Assembler;
 struct Operation;
@@ -77,7 +78,7 @@ constexpr int MAX_SUBST_DEPTH = 10;  ///< substitutions in progress at once
 /// interrupted with the place to go on from. source/subst.h pushes and
 /// pops these.
 struct ScanFrame {
-  const std::string* interrupted = nullptr;
+  std::string_view interrupted;
   int resume_pos = 0;   ///< just after the substituted name
   int last = 0;         ///< scan_last of the interrupted text
   int column1_pos = 0;  ///< column1_pos of the interrupted text
@@ -90,7 +91,7 @@ struct ScanFrame {
 };
 
 struct ScanState {
-  const std::string* scan_text = nullptr;  ///< the line, or a replacement text
+  std::string_view scan_text;  ///< the line, or a replacement text; no text before the first line
   int scan_pos = -1;   ///< -1 before the first character
   int scan_last = 0;   ///< index of the end of the text
   uint8_t current_char = ' ';
@@ -120,7 +121,7 @@ struct ScanState {
 };
 
 /// Points the scanner at the start of a newly read source line
-/// (line_buffer): no substitution in progress, the line not changed by
+/// (SourceState::line): no substitution in progress, the line not changed by
 /// substitution, an empty expanded listing line, and the previous line's
 /// rewritten copy released.
 void reset_scanner(Assembler& as);
@@ -129,7 +130,7 @@ void reset_scanner(Assembler& as);
 void rescan_line(Assembler& as);
 /// Points the scanner at the start of `text`, a line that ends in a line
 /// feed, which must outlive the scan.
-void start_scan(Assembler& as, const std::string& text);
+void start_scan(Assembler& as, std::string_view text);
 /// Where the current character stands in scan_text: its position, or for
 /// the ";" that ended the statement the position of the ";".
 int current_char_pos(const ScanState& s);

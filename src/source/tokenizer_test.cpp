@@ -27,7 +27,7 @@ struct LineScan {
   explicit LineScan(const std::string& line, bool operation_field = false, bool line_feed = true) {
     build_name_tables(as);
     as.pass.pass_one = false;
-    as.source.line_buffer = line_feed ? line + "\n" : line;
+    set_source_line(as.source, line_feed ? line + "\n" : line);
     reset_scanner(as);
     next_char(as);
     as.scan.operation_field_mode = operation_field;
@@ -324,7 +324,7 @@ TEST(Tokenizer, RestOfText) {
     FakeHost host;
     Assembler as{host};
     build_name_tables(as);
-    as.source.line_buffer = std::string(c.line) + "\n";
+    set_source_line(as.source, std::string(c.line) + "\n");
     reset_scanner(as);
     if (c.tokens >= 0) next_char(as);
     for (int i = 0; i < c.tokens; ++i) next_token(as);
@@ -337,7 +337,7 @@ TEST(Tokenizer, EndScanLeavesNothingToRead) {
   Assembler as{host};
   build_name_tables(as);
   as.pass.pass_one = false;
-  as.source.line_buffer = " .test 'open, \"x\n";
+  set_source_line(as.source, " .test 'open, \"x\n");
   reset_scanner(as);
   next_char(as);
   next_token(as);
@@ -363,7 +363,7 @@ TEST(Tokenizer, PeekOperation) {
     FakeHost host;
     Assembler as(host);
     build_name_tables(as);
-    as.source.line_buffer = std::string(c.line) + "\n";
+    set_source_line(as.source, std::string(c.line) + "\n");
     peek_operation(as);
     EXPECT_EQ(c.op, as.scan.token_text);
   }

@@ -29,7 +29,7 @@ Parsed parse(AsmFixture& f, const std::string& text, bool pass_one, const char* 
   as.pass.pass_one = pass_one;
   as.diag.pending = false;
   as.stmt.current_operation = find_operation(as.symbols, mnemonic);
-  as.source.line_buffer = " " + text + "\n";
+  set_source_line(as.source, " " + text + "\n");
   reset_scanner(as);
   next_token(as);
   uint16_t mode = parse_operand(as, 1);
@@ -211,7 +211,7 @@ TEST(OperandParser, SecondOperandNeedsAComma) {
   for (const Pair& c : cases) {
     SCOPED_TRACE(c.text);
     as.diag.pending = false;
-    as.source.line_buffer = std::string(" ") + c.text + "\n";
+    set_source_line(as.source, std::string(" ") + c.text + "\n");
     reset_scanner(as);
     next_token(as);
     parse_operand(as, 1);
