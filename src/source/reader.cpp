@@ -29,7 +29,7 @@ void read_source_line(Assembler& as) {
     if (src.input.has_main() && src.input.top().stream->read_short()) {
       throw FatalError{"\n>> cannot read source file : " + as.options.source_name + "\n"};
     }
-    set_source_line(src, "\n");
+    src.line = "\n";
     as.pass.end_of_source = true;
     return;
   }

@@ -496,10 +496,20 @@ inline void take_line_name(Assembler& as, const char* text, int pos, int end) {
   s.token_kind = TOK_IDENT;
   if (length > MAX_NAME) report_message(as, MSG_W_SYMBOL_TRUNCATED);
   // Sized, then copied over: the line never overlaps token_text, so the
-  // overlap tests of assign are not needed.
+  // overlap tests of assign are not needed. A short name is stored as the
+  // two zero-padded words that the name index reads back from the token
+  // text (symbols/hash_table.h): each of those reads then takes its bytes
+  // from one store, instead of waiting until a copy's narrower stores
+  // have settled. The string's buffer always has the 16 bytes.
   size_t kept = std::min<size_t>(length, MAX_NAME);
   s.token_text.resize(kept);
-  std::memcpy(s.token_text.data(), text + pos, kept);
+  if (kept <= SHORT_NAME) {
+    NameWords words = short_name_words(text + pos, kept);
+    store_word(s.token_text.data(), words.first);
+    store_word(s.token_text.data() + 8, words.rest);
+  } else {
+    std::memcpy(s.token_text.data(), text + pos, kept);
+  }
   take_line_char(s, text, end, false);
 }
 

@@ -105,9 +105,11 @@ struct ScanState {
   int subst_depth = 0;   ///< substitutions in progress: frames in use
 
   TokenKind token_kind = TOK_NONE;
-  OpCode token_op = OP_NONE;
   std::string token_text;    ///< identifier or local label, at most 32 characters
   uint32_t token_value = 0;  ///< number or character constant
+  /// Not beside token_kind: a test of both would be one load of the pair,
+  /// which waits until their separate stores have settled.
+  OpCode token_op = OP_NONE;
   std::string token_string;  ///< bytes between the quotes of a string
   std::string token_real_text;
   Operation* token_builtin = nullptr;

@@ -226,6 +226,24 @@ TEST(Tokenizer, IdentifierLimits) {
 // Blanks are skipped in runs (spaces eight at a time) and names are taken
 // from the line in one piece: runs of every length around that step, of
 // spaces, tabs and form feeds, up to a comment or to the end of the line.
+// A short name is stored in the token text a word at a time: every length
+// around the word sizes, at the end of a line and before more text, reads
+// back as the name alone, and the next token is still found.
+TEST(Tokenizer, NamesOfEveryShortLengthReadBackWhole) {
+  const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdef";
+  for (size_t length = 1; length <= letters.size(); ++length) {
+    std::string name = letters.substr(0, length);
+    SCOPED_TRACE(name);
+    LineScan tail(" " + name);
+    ASSERT_EQ(1u, tail.tokens.size());
+    EXPECT_EQ(name, tail.tokens[0].text);
+    LineScan before_more(" " + name + ",XYZXYZXYZXYZXYZXYZ");
+    ASSERT_EQ(3u, before_more.tokens.size());
+    EXPECT_EQ(name, before_more.tokens[0].text);
+    EXPECT_EQ("XYZXYZXYZXYZXYZXYZ", before_more.tokens[2].text);
+  }
+}
+
 TEST(Tokenizer, BlankRunsOfAnyLengthSeparateTokens) {
   for (size_t length : {1, 7, 8, 9, 15, 16, 17, 40}) {
     for (const char* fill : {" ", "\t", " \t\f "}) {

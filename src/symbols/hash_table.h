@@ -9,6 +9,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +48,12 @@ inline uint64_t load_word(const char* p) {
   std::memcpy(&w, p, sizeof w);
   if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
   return w;
+}
+
+/// Stores `w` as load_word reads it back.
+inline void store_word(char* p, uint64_t w) {
+  if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+  std::memcpy(p, &w, sizeof w);
 }
 
 inline uint64_t load_half(const char* p) {
@@ -126,25 +133,39 @@ struct NameKey {
 
 /// A name to look up, and whether it is held in a std::string, whose
 /// words can be read without a branch on its length (padded_name_words).
-struct NameRef {
-  NameRef(std::string_view name) : text(name) {}
-  NameRef(const char* name) : text(name) {}
-  NameRef(const std::string& name) : text(name), in_string(true) {}
-  std::string_view text;
-  bool in_string = false;
+/// Sixteen bytes, so that it is passed in two registers: a larger one goes
+/// through memory, and the callee's first read of it as a whole waits
+/// until the caller's stores of its parts have settled.
+class NameRef {
+ public:
+  NameRef(std::string_view name) : NameRef(name, false) {}
+  NameRef(const char* name) : NameRef(std::string_view(name), false) {}
+  NameRef(const std::string& name) : NameRef(std::string_view(name), true) {}
+  std::string_view text() const { return {data_, size_}; }
+  bool in_string() const { return in_string_; }
+
+ private:
+  NameRef(std::string_view name, bool in_string) : data_(name.data()), size_(size_of(name)), in_string_(in_string) {}
+  static uint32_t size_of(std::string_view name) {
+    if (name.size() > UINT32_MAX) throw std::length_error("name too long to look up");
+    return static_cast<uint32_t>(name.size());
+  }
+  const char* data_;
+  uint32_t size_;
+  bool in_string_;
 };
+static_assert(sizeof(NameRef) <= 16);
 
 /// The words of a name, or none for a name longer than SHORT_NAME.
 inline NameWords name_words(NameRef name) {
-  const char* p = name.text.data();
-  size_t n = name.text.size();
-  if (n > SHORT_NAME) return {};
-  return name.in_string ? padded_name_words(p, n) : short_name_words(p, n);
+  std::string_view text = name.text();
+  if (text.size() > SHORT_NAME) return {};
+  return name.in_string() ? padded_name_words(text.data(), text.size()) : short_name_words(text.data(), text.size());
 }
 
 /// The key of `name`, as it stands.
 inline NameKey exact_key(NameRef name) {
-  std::string_view text = name.text;
+  std::string_view text = name.text();
   NameWords words = name_words(name);
   bool unused = false;
   uint64_t hash = text.size() > SHORT_NAME ? long_name_hash(text, false, unused) : short_name_hash(words, text.size());
@@ -156,7 +177,7 @@ inline NameKey exact_key(NameRef name) {
 /// has no lower-case letter (the usual case, no copy), else a folded copy
 /// put in `buffer`.
 inline NameKey upper_key(NameRef name, std::string& buffer) {
-  std::string_view text = name.text;
+  std::string_view text = name.text();
   NameWords words = name_words(name);
   bool lower = false;
   NameKey key{text, 0, {fold_word(words.first, lower), fold_word(words.rest, lower)}};
