@@ -77,13 +77,6 @@ class InputStream {
     line = storage;
     return !storage.empty();
   }
-  /// The same into `out`, always a copy.
-  bool read_line(std::string& out, size_t limit) {
-    std::string_view line;
-    if (!read_line(line, out, limit)) return false;
-    if (line.data() != out.data()) out.assign(line);
-    return true;
-  }
   /// Up to `count` of the next bytes as they stand, without reading: only
   /// what the window (or the text in memory) holds already.
   std::string_view peek(size_t count) const {

@@ -2,19 +2,31 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <string_view>
+
 #include "fake_host.h"
 
 namespace {
+
+// The next line as the reader gets it, copied (its view may point into
+// `storage` or the stream's window); none at the end of the stream.
+std::optional<std::string> next_line(InputStream& in, size_t limit) {
+  std::string storage;
+  std::string_view line;
+  if (!in.read_line(line, storage, limit)) return std::nullopt;
+  return std::string(line);
+}
 
 // Everything a reader gets from a stream: lines of at most `limit`
 // characters, then a seek back to a position taken on the way and the
 // characters from there one at a time.
 std::vector<std::string> read_all(InputStream& in, size_t limit) {
   std::vector<std::string> out;
-  std::string line;
   uint64_t mark = 0;
-  while (in.read_line(line, limit)) {
-    out.push_back(line);
+  while (std::optional<std::string> line = next_line(in, limit)) {
+    out.push_back(*line);
     if (out.size() == 2) mark = in.tell();
   }
   out.push_back(in.at_end() ? "<end>" : "<not at end>");
@@ -64,7 +76,6 @@ TEST(InputStream, PeekShowsTheNextBytesWithoutReadingThem) {
     host.files["src.asm"] = text;
     InputStream in = block == 0 ? InputStream{std::string(text)} : InputStream(host.open_file("src.asm"), text.size(), block);
     InputStream plain{std::string(text)};
-    std::string line, expected;
     for (;;) {
       std::string_view next = in.peek(6);
       EXPECT_LE(next.size(), 6u);
@@ -72,10 +83,10 @@ TEST(InputStream, PeekShowsTheNextBytesWithoutReadingThem) {
       if (block == 0) {  // text in memory holds everything
         EXPECT_EQ(std::min<size_t>(6, text.size() - static_cast<size_t>(in.tell())), next.size());
       }
-      bool more = in.read_line(line, 201);
-      EXPECT_EQ(plain.read_line(expected, 201), more);
-      if (!more) break;
+      std::optional<std::string> line = next_line(in, 201);
+      std::optional<std::string> expected = next_line(plain, 201);
       EXPECT_EQ(expected, line);
+      if (!line) break;
     }
     EXPECT_TRUE(in.peek(6).empty());
   }
@@ -87,12 +98,9 @@ TEST(InputStream, FileThatShrankEndsWhereReadingStops) {
   FakeHost host;
   host.files["src.asm"] = "one\ntwo\n";
   InputStream file(host.open_file("src.asm"), 100, 4);
-  std::string line;
-  ASSERT_TRUE(file.read_line(line, 201));
-  EXPECT_EQ("one\n", line);
-  ASSERT_TRUE(file.read_line(line, 201));
-  EXPECT_EQ("two\n", line);
-  EXPECT_FALSE(file.read_line(line, 201));
+  EXPECT_EQ(std::optional<std::string>("one\n"), next_line(file, 201));
+  EXPECT_EQ(std::optional<std::string>("two\n"), next_line(file, 201));
+  EXPECT_EQ(std::nullopt, next_line(file, 201));
   EXPECT_EQ(InputStream::END, file.read_char());
   EXPECT_TRUE(file.at_end());
   EXPECT_TRUE(file.read_short());

@@ -25,7 +25,7 @@ struct SourceState {
   /// line_storage. Valid until the next line is read or set.
   std::string_view line = "\n";
   std::string line_storage;  ///< the current line when it is a copy
-  InputStack input;                ///< where lines come from: the top frame
+  InputStack input;          ///< where lines come from: the top frame
   std::string found_dir;
   std::string found_path;    ///< the path open_on_search_path opened last
   OpenedFiles opened_files;  ///< every file read in the run, for --deps
@@ -35,7 +35,8 @@ struct SourceState {
 /// Reads the next line of the current input into line and sets
 /// end_of_source when nothing could be read.
 void read_source_line(Assembler& as);
-/// Makes a copy of `text`, a line that ends in a line feed, the current line.
+/// Makes a copy of `text` the current line (a line read from a file ends
+/// in a line feed; one set here need not).
 void set_source_line(SourceState& src, std::string_view text);
 /// The statement loop's line fetch: closes finished copy files, prepares the
 /// scanner and listing state and counts the line. With

@@ -130,8 +130,10 @@ void reset_scanner(Assembler& as);
 /// Back to the start of the current line, keeping its rewritten copy
 /// (source/subst.h, expand_line) when it has one.
 void rescan_line(Assembler& as);
-/// Points the scanner at the start of `text`, a line that ends in a line
-/// feed, which must outlive the scan.
+/// Points the scanner at the start of `text`, which must outlive the scan.
+/// The scanner reads the byte at the text's end without testing the
+/// position, so `text` ends in a line feed, or is the whole text of a
+/// std::string, whose terminating zero follows it.
 void start_scan(Assembler& as, std::string_view text);
 /// Where the current character stands in scan_text: its position, or for
 /// the ";" that ended the statement the position of the ";".

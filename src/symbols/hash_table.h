@@ -190,10 +190,6 @@ inline NameKey upper_key(NameRef name, std::string& buffer) {
   return key;
 }
 
-/// A 64-bit hash of a name for the name index: cheap for the short names
-/// of a source, and spread well over all bits.
-inline uint64_t index_hash(std::string_view text) { return exact_key(text).hash; }
-
 /// Whether `record_name` is the name of `key`.
 inline bool is_key_name(const std::string& record_name, const NameKey& key) {
   if (record_name.size() != key.text.size()) return false;
@@ -242,7 +238,7 @@ class NameIndex {
   }
   /// Makes `record` the one its name finds.
   void put(Record* record) { put(record, exact_key(record->name), false); }
-  /// The same, with the hash of the record's name known already.
+  /// The same, with the key of the record's name worked out already.
   void put(Record* record, const NameKey& key) { put(record, key, false); }
   /// Adds `record` unless its name is present already.
   void put_if_absent(Record* record) { put(record, exact_key(record->name), true); }

@@ -69,8 +69,9 @@ TEST(NameKey, UpperKeyFoldsOnlyLowerCaseLetters) {
     std::string buffer;
     NameKey key = upper_key(c.name, buffer);
     EXPECT_EQ(c.folded, key.text);
-    EXPECT_EQ(index_hash(c.folded), key.hash);
-    EXPECT_EQ(index_hash(c.name), exact_key(c.name).hash);
+    EXPECT_EQ(exact_key(c.folded).hash, key.hash);
+    // A name held in a string is read by other loads than a view of it.
+    EXPECT_EQ(exact_key(std::string_view(c.name)).hash, exact_key(std::string(c.name)).hash);
   }
 }
 
@@ -90,7 +91,7 @@ TEST(NameKey, EveryLengthAndPositionCounts) {
     std::string buffer;
     NameKey key = upper_key(name, buffer);
     EXPECT_EQ(upper, key.text);
-    EXPECT_EQ(index_hash(upper), key.hash);
+    EXPECT_EQ(exact_key(upper).hash, key.hash);
     EXPECT_EQ(key.hash, upper_key(in_line, buffer).hash);
     EXPECT_TRUE(is_key_name(upper, upper_key(in_line, buffer)));
     EXPECT_TRUE(is_key_name(name, exact_key(in_line)));
@@ -102,7 +103,7 @@ TEST(NameKey, EveryLengthAndPositionCounts) {
       // Bytes with the high bit set read as no letter, whatever their low bits.
       other[i] = static_cast<char>(0x80 | name[i]);
       NameKey kept = upper_key(other, buffer);
-      EXPECT_EQ(index_hash(kept.text), kept.hash);
+      EXPECT_EQ(exact_key(kept.text).hash, kept.hash);
       EXPECT_EQ(static_cast<char>(0x80 | name[i]), kept.text[i]);
     }
   }
