@@ -8,6 +8,7 @@
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
   install_signal_cleanup();
+  use_large_heap_pages();
   RealHost host;
   return run_assembler(args, host);
 }

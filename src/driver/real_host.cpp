@@ -3,6 +3,8 @@
 #include "driver/real_host.h"
 
 #include <fcntl.h>
+#include <malloc.h>
+#include <sys/mman.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -92,6 +94,31 @@ void install_signal_cleanup() {
     if (sigaction(signal_number, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
     sigaction(signal_number, &action, nullptr);
   }
+}
+
+void use_large_heap_pages() {
+#if defined(__GLIBC__) && defined(MADV_HUGEPAGE) && defined(M_TOP_PAD)
+  constexpr size_t HEAP_STEP = size_t{64} << 20;
+  constexpr uintptr_t PAGE_ALIGN = uintptr_t{2} << 20;
+  if (mallopt(M_TOP_PAD, static_cast<int>(HEAP_STEP)) == 0) return;
+  // The heap grows at its next extension; requests below the threshold of
+  // separately mapped blocks make it grow now, so that the new stretch is
+  // known and can be advised. Freed again, they leave it in place (the
+  // allocator keeps the pad at the top rather than giving it back).
+  char* before = static_cast<char*>(sbrk(0));
+  void* blocks[64];
+  int count = 0;
+  while (count < 64 && static_cast<char*>(sbrk(0)) == before) {
+    blocks[count] = std::malloc(size_t{64} << 10);
+    if (!blocks[count]) break;
+    ++count;
+  }
+  for (int i = 0; i < count; ++i) std::free(blocks[i]);
+  char* after = static_cast<char*>(sbrk(0));
+  uintptr_t from = (reinterpret_cast<uintptr_t>(before) + PAGE_ALIGN - 1) & ~(PAGE_ALIGN - 1);
+  uintptr_t to = reinterpret_cast<uintptr_t>(after) & ~(PAGE_ALIGN - 1);
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#endif
 }
 
 void RealHost::remove_on_signal(const std::string& name, bool remove) {

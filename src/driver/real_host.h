@@ -29,3 +29,12 @@ class RealHost : public Host {
 /// named through remove_on_signal and exits with 128 plus the signal number.
 /// A signal ignored when the program starts is left ignored.
 void install_signal_cleanup();
+
+/// Lets the heap take large pages: a run allocates many small records
+/// (symbols, section bytes, relocations), and with ordinary pages each
+/// page of them costs a fault when first touched and a translation miss
+/// on the lookups that land all over them. The heap is grown by 64 MiB at
+/// once and that stretch is advised for transparent huge pages; memory is
+/// still only taken as it is touched. Advice only: where the system has
+/// no such pages, or the allocator is not glibc's, nothing changes.
+void use_large_heap_pages();
