@@ -20,8 +20,8 @@ Symbol* new_symbol(Assembler& as, std::string_view name) {
 
 namespace {
 
-NameKey symbol_lookup_key(const Assembler& as, NameRef name, std::string& buffer) {
-  return as.options.case_sensitive ? exact_key(name) : upper_key(name, buffer);
+NameKey symbol_lookup_key(const Assembler& as, NameRef name) {
+  return as.options.case_sensitive ? exact_key(name) : upper_key(name, as.symbols.fold_buffer);
 }
 
 // A fresh record of a name just found missing, linked in under its key.
@@ -35,21 +35,18 @@ Symbol* add_symbol(Assembler& as, NameKey key) {
 }  // namespace
 
 void prefetch_symbol(const Assembler& as, NameRef name) {
-  std::string buffer;
-  as.symbols.symbol_table.prefetch(symbol_lookup_key(as, name, buffer));
+  as.symbols.symbol_table.prefetch(symbol_lookup_key(as, name));
 }
 
 Symbol* find_or_add_symbol(Assembler& as, NameRef name, bool& added) {
-  std::string buffer;
-  NameKey key = symbol_lookup_key(as, name, buffer);
+  NameKey key = symbol_lookup_key(as, name);
   Symbol* s = as.symbols.symbol_table.find(key);
   added = s == nullptr;
   return s ? s : add_symbol(as, key);
 }
 
 Symbol* find_symbol(Assembler& as, LookupMode mode, NameRef name) {
-  std::string buffer;
-  NameKey key = symbol_lookup_key(as, name, buffer);
+  NameKey key = symbol_lookup_key(as, name);
   Symbol* s = as.symbols.symbol_table.find(key);
   if (as.pass.pass_one) return s;
   if (!s) {
@@ -79,8 +76,7 @@ bool insert_symbol(Assembler& as, Symbol* symbol) {
 }
 
 Operation* find_operation(const SymbolState& st, NameRef name) {
-  std::string buffer;
-  return st.operation_table.find(upper_key(name, buffer));
+  return st.operation_table.find(upper_key(name, st.fold_buffer));
 }
 
 void insert_operation(SymbolState& st, Operation* record) { st.operation_table.link(record); }

@@ -98,6 +98,9 @@ struct SymbolState {
   std::deque<Symbol> symbol_store;  // owns every symbol; addresses stay stable
   std::deque<Operation> operation_store;
   std::deque<Xref> xref_store;
+  /// Where a name being looked up is folded to upper case (upper_key): one
+  /// buffer for every lookup, so that none builds and frees a string.
+  mutable std::string fold_buffer;
 };
 
 /// Calls `fn` for each symbol of the table for which `keep` holds, in the
