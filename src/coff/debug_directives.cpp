@@ -189,7 +189,7 @@ void directive_sym(Assembler& as) {
     report_message(as, MSG_ILLEGAL_STRUCTURE_DEFINITION);
     return;
   }
-  std::string name = as.scan.token_text;
+  std::string name = as.scan.token_text.str();
   set_entry_name(as, c.entry, name);
   next_token(as);
   DebugTag* forward = nullptr;

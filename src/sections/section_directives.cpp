@@ -185,7 +185,7 @@ void directive_bss(Assembler& as) {
     report_message(as, MSG_SYMBOL_REQUIRED);
     return;
   }
-  std::string symbol = as.scan.token_text;
+  std::string symbol = as.scan.token_text.str();
   Section* previous = st.current_section;
   select_section(as, SECTION_UNINIT, ".bss");
   st.statement_address = st.location_counter;

@@ -431,7 +431,7 @@ MemberSelection select_members(Assembler& as, const Symbol& symbol) {
   while (s.current_char == '.' && s.char_class == CLASS_OTHER) {
     next_char(as);
     next_token(as);
-    const Member* m = s.token_kind == TOK_IDENT && layout ? layout->find(s.token_text) : nullptr;
+    const Member* m = s.token_kind == TOK_IDENT && layout ? layout->find(s.token_text.str()) : nullptr;
     if (!m) {
       report_message(as, MSG_UNDEFINED_STRUCTURE_MEMBER);
       break;

@@ -185,8 +185,7 @@ inline size_t collect_name(Assembler& as, bool dot_continues) {
   int start = s.scan_pos;
   int end = line_name_end(text, start, dot_continues);
   size_t length = static_cast<size_t>(end - start);
-  size_t room = MAX_NAME - std::min<size_t>(s.token_text.size(), MAX_NAME);
-  s.token_text.append(text + start, std::min(length, room));
+  s.token_text.append(std::string_view(text + start, length));  // kept up to MAX_NAME
   take_line_char(s, text, end, false);
   return length;
 }
@@ -229,7 +228,7 @@ bool scan_identifier(Assembler& as) {
 void scan_dot_name(Assembler& as) {
   ScanState& s = as.scan;
   s.token_kind = TOK_IDENT;
-  s.token_text.assign(1, '.');
+  s.token_text.assign(".");
   next_char(as);
   size_t read = 1 + collect_name(as, s.operation_field_mode && !s.token_at_column1);
   if (read > MAX_NAME) report_message(as, MSG_W_SYMBOL_TRUNCATED);
@@ -495,20 +494,19 @@ inline void take_line_name(Assembler& as, const char* text, int pos, int end) {
   size_t length = static_cast<size_t>(end - pos);
   s.token_kind = TOK_IDENT;
   if (length > MAX_NAME) report_message(as, MSG_W_SYMBOL_TRUNCATED);
-  // Sized, then copied over: the line never overlaps token_text, so the
-  // overlap tests of assign are not needed. A short name is stored as the
-  // two zero-padded words that the name index reads back from the token
-  // text (symbols/hash_table.h): each of those reads then takes its bytes
-  // from one store, instead of waiting until a copy's narrower stores
-  // have settled. The string's buffer always has the 16 bytes.
+  // Sized, then copied over. A short name is stored as the two
+  // zero-padded words that the name index reads back from the token text
+  // (symbols/hash_table.h): each of those reads then takes its bytes from
+  // one store, instead of waiting until a copy's narrower stores have
+  // settled.
   size_t kept = std::min<size_t>(length, MAX_NAME);
-  s.token_text.resize(kept);
+  char* to = s.token_text.resize_for_overwrite(kept);
   if (kept <= SHORT_NAME) {
     NameWords words = short_name_words(text + pos, kept);
-    store_word(s.token_text.data(), words.first);
-    store_word(s.token_text.data() + 8, words.rest);
+    store_word(to, words.first);
+    store_word(to + 8, words.rest);
   } else {
-    std::memcpy(s.token_text.data(), text + pos, kept);
+    std::memcpy(to, text + pos, kept);
   }
   take_line_char(s, text, end, false);
 }
@@ -741,7 +739,7 @@ void peek_operation(Assembler& as) {
   next_token(as);
   s.operation_field_mode = false;
   if (s.token_kind == TOK_IDENT) {
-    fold_upper(s.token_text);
+    s.token_text.fold_upper();
   } else {
     s.token_text.clear();
   }

@@ -2,10 +2,14 @@
 // over the current line (or over a substitution's replacement text).
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
+
+#include "symbols/hash_table.h"
 
 struct Assembler;
 struct Operation;
@@ -90,6 +94,55 @@ struct ScanFrame {
   std::string replacement;
 };
 
+/// The text of a name token: at most MAX_NAME characters in a buffer of
+/// its own, so that taking a name from the line is a copy and a length,
+/// without the growth checks and calls of a std::string. The buffer always
+/// has the 16 bytes that the name index reads from a short name.
+class TokenText {
+ public:
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const char* data() const { return text_.data(); }
+  char operator[](size_t i) const { return text_[i]; }
+  std::string_view view() const { return {text_.data(), size_}; }
+  operator std::string_view() const { return view(); }
+  operator NameRef() const { return NameRef::padded(view()); }
+  std::string str() const { return std::string(view()); }
+
+  void clear() { size_ = 0; }
+  /// Sets the length to `n` (at most MAX_NAME) and returns the buffer, for
+  /// the caller to fill.
+  char* resize_for_overwrite(size_t n) {
+    size_ = static_cast<uint32_t>(std::min<size_t>(n, MAX_NAME));
+    return text_.data();
+  }
+  /// Characters past MAX_NAME are dropped; the tokenizer has warned of them.
+  void push_back(char c) {
+    if (size_ < MAX_NAME) text_[size_++] = c;
+  }
+  void append(std::string_view more) {
+    size_t n = std::min<size_t>(more.size(), MAX_NAME - size_);
+    std::memcpy(text_.data() + size_, more.data(), n);
+    size_ += static_cast<uint32_t>(n);
+  }
+  void assign(std::string_view text) {
+    clear();
+    append(text);
+  }
+  /// Lower-case letters to upper case.
+  void fold_upper() {
+    for (uint32_t i = 0; i < size_; ++i) {
+      if (text_[i] >= 'a' && text_[i] <= 'z') text_[i] = static_cast<char>(text_[i] - 'a' + 'A');
+    }
+  }
+  bool operator==(std::string_view other) const { return view() == other; }
+
+ private:
+  static_assert(MAX_NAME >= SHORT_NAME);
+  std::array<char, MAX_NAME> text_{};
+  uint32_t size_ = 0;
+};
+
 struct ScanState {
   std::string_view scan_text;  ///< the line, or a replacement text; no text before the first line
   int scan_pos = -1;   ///< -1 before the first character
@@ -105,7 +158,7 @@ struct ScanState {
   int subst_depth = 0;   ///< substitutions in progress: frames in use
 
   TokenKind token_kind = TOK_NONE;
-  std::string token_text;    ///< identifier or local label, at most 32 characters
+  TokenText token_text;      ///< identifier or local label
   uint32_t token_value = 0;  ///< number or character constant
   /// Not beside token_kind: a test of both would be one load of the pair,
   /// which waits until their separate stores have settled.

@@ -131,16 +131,20 @@ struct NameKey {
   NameWords words;
 };
 
-/// A name to look up, and whether it is held in a std::string, whose
-/// words can be read without a branch on its length (padded_name_words).
-/// Sixteen bytes, so that it is passed in two registers: a larger one goes
-/// through memory, and the callee's first read of it as a whole waits
-/// until the caller's stores of its parts have settled.
+/// A name to look up, and whether 16 bytes can be read from its start
+/// whatever its length (a name held in a std::string, or a token's text):
+/// its words are then read without a branch on its length
+/// (padded_name_words). Sixteen bytes, so that it is passed in two
+/// registers: a larger one goes through memory, and the callee's first
+/// read of it as a whole waits until the caller's stores of its parts
+/// have settled.
 class NameRef {
  public:
   NameRef(std::string_view name) : NameRef(name, false) {}
   NameRef(const char* name) : NameRef(std::string_view(name), false) {}
   NameRef(const std::string& name) : NameRef(std::string_view(name), true) {}
+  /// A name with 16 bytes to read from its start.
+  static NameRef padded(std::string_view name) { return NameRef(name, true); }
   std::string_view text() const { return {data_, size_}; }
   bool in_string() const { return in_string_; }
 
