@@ -290,6 +290,35 @@ class NameIndex {
   size_t count_ = 0;
 };
 
+/// The records last found under each spelling of a short name, in front
+/// of a ChainedTable: a name looked up again as it was written a moment
+/// ago is found without folding its case, hashing it or probing the index.
+/// An entry holds while the table's generation is the one it was made in,
+/// so any record linked or unlinked since retires every entry; a name
+/// found missing is kept as well.
+template <typename Record>
+class RecentNames {
+ public:
+  struct Entry {
+    NameWords words;
+    uint64_t generation = 0;  ///< the table's generation when made; tables start at 1
+    Record* record = nullptr;
+    size_t size = 0;
+    bool holds(NameWords w, size_t n, uint64_t table_generation) const {
+      return generation == table_generation && size == n && words == w;
+    }
+  };
+  /// The entry for the words of a name `size` bytes long (at most SHORT_NAME).
+  Entry& entry(NameWords words, size_t size) {
+    uint64_t mixed = (words.first ^ (words.rest << 1) ^ size) * INDEX_HASH_MULTIPLIER;
+    return entries_[static_cast<size_t>(mixed >> (64 - ENTRY_BITS))];
+  }
+
+ private:
+  static constexpr int ENTRY_BITS = 8;
+  std::array<Entry, size_t{1} << ENTRY_BITS> entries_{};
+};
+
 /// A chained hash table of records that carry `std::string name` and
 /// `Record* next`. The table does not own the records. LoadDivisor is the
 /// name index's (NameIndex).
@@ -309,6 +338,7 @@ class ChainedTable {
     record->next = heads_[bucket];
     heads_[bucket] = record;
     index_.put(record, key);
+    ++generation_;
   }
   /// Unlinks every record for which `drop(record)` holds.
   template <typename Pred>
@@ -324,12 +354,17 @@ class ChainedTable {
       }
     }
     rebuild_index();
+    ++generation_;
   }
   Record* head(int bucket) const { return heads_[bucket]; }
   void clear() {
     heads_.fill(nullptr);
     index_.clear();
+    ++generation_;
   }
+  /// Counts the changes of what names find: it differs from any earlier
+  /// value once a record has been linked or unlinked since.
+  uint64_t generation() const { return generation_; }
 
  private:
   void rebuild_index() {
@@ -342,4 +377,5 @@ class ChainedTable {
 
   std::array<Record*, HASH_BUCKETS> heads_{};
   NameIndex<Record, LoadDivisor> index_;
+  uint64_t generation_ = 1;
 };

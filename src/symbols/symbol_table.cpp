@@ -75,8 +75,25 @@ bool insert_symbol(Assembler& as, Symbol* symbol) {
   return true;
 }
 
+namespace {
+
+// The lookup in the table itself, remembered in `recent` for a short name.
+[[gnu::noinline]] Operation* find_operation_in_table(const SymbolState& st, NameRef name,
+                                                     RecentNames<Operation>::Entry* recent) {
+  Operation* found = st.operation_table.find(upper_key(name, st.fold_buffer));
+  if (recent) *recent = {name_words(name), st.operation_table.generation(), found, name.text().size()};
+  return found;
+}
+
+}  // namespace
+
 Operation* find_operation(const SymbolState& st, NameRef name) {
-  return st.operation_table.find(upper_key(name, st.fold_buffer));
+  size_t size = name.text().size();
+  if (size > SHORT_NAME) return find_operation_in_table(st, name, nullptr);
+  NameWords words = name_words(name);
+  RecentNames<Operation>::Entry& recent = st.recent_operations.entry(words, size);
+  if (recent.holds(words, size, st.operation_table.generation())) return recent.record;
+  return find_operation_in_table(st, name, &recent);
 }
 
 void insert_operation(SymbolState& st, Operation* record) { st.operation_table.link(record); }

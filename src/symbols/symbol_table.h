@@ -95,6 +95,8 @@ struct SymbolState {
   ChainedTable<Symbol> symbol_table;
   /// Every statement looks its operation up: a small table, kept sparse.
   ChainedTable<Operation, 8> operation_table;
+  /// The last lookups of short operation names, by spelling.
+  mutable RecentNames<Operation> recent_operations;
   std::deque<Symbol> symbol_store;  // owns every symbol; addresses stay stable
   std::deque<Operation> operation_store;
   std::deque<Xref> xref_store;

@@ -99,6 +99,29 @@ TEST(OperationTable, CaseBlindAndNewestFirst) {
   EXPECT_EQ(ENTRY_INSTRUCTION, find_operation(st, "MOV")->entry_kind);
 }
 
+// Lookups are remembered by spelling; each spelling, looked up before and
+// after every change of the table, must see the change.
+TEST(OperationTable, RepeatedLookupsSeeEveryChange) {
+  SymbolState st;
+  add_instruction(st, "MOV", CLASS_JUMP, 0x4000);
+  const std::vector<std::string> spellings = {"MOV", "mov", "Mov", "MACRO_NAME_LONGER_THAN_16", "Frob"};
+  auto kinds = [&] {
+    std::vector<int> k;
+    for (const std::string& name : spellings) {
+      Operation* op = find_operation(st, name);
+      k.push_back(op ? op->entry_kind : -1);
+    }
+    return k;
+  };
+  EXPECT_EQ(kinds(), (std::vector<int>{ENTRY_INSTRUCTION, ENTRY_INSTRUCTION, ENTRY_INSTRUCTION, -1, -1}));
+  for (const char* name : {"mov", "MACRO_NAME_LONGER_THAN_16", "FROB"}) insert_operation(st, new_operation(st, name, ENTRY_MACRO));
+  EXPECT_EQ(kinds(), (std::vector<int>{ENTRY_MACRO, ENTRY_MACRO, ENTRY_MACRO, ENTRY_MACRO, ENTRY_MACRO}));
+  st.operation_table.remove_if([](const Operation* op) { return op->entry_kind == ENTRY_MACRO; });
+  EXPECT_EQ(kinds(), (std::vector<int>{ENTRY_INSTRUCTION, ENTRY_INSTRUCTION, ENTRY_INSTRUCTION, -1, -1}));
+  st.operation_table.clear();
+  EXPECT_EQ(kinds(), (std::vector<int>{-1, -1, -1, -1, -1}));
+}
+
 TEST(SymbolTable, ManySymbolsKeepBucketOrder) {
   PassTwo p;
   constexpr int N = 200000;
