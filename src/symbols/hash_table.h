@@ -315,7 +315,9 @@ class RecentNames {
   }
 
  private:
-  static constexpr int ENTRY_BITS = 8;
+  // Sparse, so that few of the names in use share an entry: only the
+  // entries in use take room in the cache.
+  static constexpr int ENTRY_BITS = 10;
   std::array<Entry, size_t{1} << ENTRY_BITS> entries_{};
 };
 
