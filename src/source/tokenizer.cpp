@@ -622,13 +622,86 @@ inline void begin_token(Assembler& as) {
   }
 }
 
-// The next token: the line's own common tokens straight from its bytes,
-// any other through the general scanner. Kept out of next_token, whose
-// test for the end then costs no saving of registers.
-[[gnu::noinline]] void read_token(Assembler& as) {
+// The commonest tokens of the line itself, when no substitution is in
+// progress: a name of at most SHORT_NAME characters that cannot be
+// substituted, or a one-character operator, after any run of blanks. The
+// token is worked out in locals and stored only when nothing on the way
+// needs more: for any other token, or a ";", line feed or zero inside the
+// line after it, the result is false with the scanner untouched. Nothing
+// here calls a function, so that these tokens cost no saving of registers.
+[[gnu::always_inline]] inline bool read_common_line_token(Assembler& as) {
+  ScanState& s = as.scan;
+  const char* text = s.scan_text.data();
+  int pos = s.scan_pos;
+  bool column1 = pos == s.column1_pos;
+  uint8_t c = s.current_char;
+  uint8_t cls = s.char_class;
+  if (cls == CLASS_BLANK) {
+    ++pos;
+    while (pos + 8 <= s.scan_last) {
+      int spaces = leading_spaces_of_eight(text + pos);
+      pos += spaces;
+      if (spaces < 8) break;
+    }
+    while (line_class_table[static_cast<uint8_t>(text[pos])] == CLASS_BLANK) ++pos;
+    c = static_cast<uint8_t>(text[pos]);
+    cls = line_class_table[c];
+    column1 = false;
+  }
+  int end;
+  if (cls == CLASS_IDENT) {
+    if (c == '$' || (!s.subst_suppressed && !as.subst.table.empty())) return false;
+    end = line_name_end(text, pos + 1, s.operation_field_mode && !column1);
+    if (end - pos > static_cast<int>(SHORT_NAME) || text[end] == '?') return false;
+  } else if (cls == CLASS_OTHER && c != '.' && char_tokens[c].kind != TOK_NONE) {
+    end = pos + 1;
+  } else {
+    return false;
+  }
+  // The character after the token: the line's end is the end of the
+  // statement; a ";", line feed or zero before it needs classify.
+  uint8_t next = static_cast<uint8_t>(text[end]);
+  uint8_t next_class = line_class_table[next];
+  if (next_class == CLASS_END) {
+    if (end < s.scan_last) return false;
+    end = s.scan_last;
+    next = ' ';
+  }
+  s.token_at_column1 = column1;
+  s.token_builtin = nullptr;
+  s.scan_pos = end;
+  s.current_char = next;
+  s.char_class = next_class;
+  if (cls == CLASS_IDENT) {
+    s.token_kind = TOK_IDENT;
+    s.token_op = OP_NONE;
+    // A short name is stored as the two zero-padded words that the name
+    // index reads back from the token text (symbols/hash_table.h): each of
+    // those reads then takes its bytes from one store.
+    size_t length = static_cast<size_t>(end - pos);
+    NameWords words = short_name_words(text + pos, length);
+    char* to = s.token_text.resize_for_overwrite(length);
+    store_word(to, words.first);
+    store_word(to + 8, words.rest);
+  } else {
+    set_char_token(s, c);
+  }
+  return true;
+}
+
+// Any other token: the line's own tokens straight from its bytes where
+// they can be, any other through the general scanner.
+[[gnu::noinline]] void read_other_token(Assembler& as) {
   begin_token(as);
   if (as.scan.subst_depth == 0 && scan_line_token(as)) return;
   scan_token(as);
+}
+
+// The next token. Kept out of next_token, whose test for the end then
+// costs no saving of registers.
+[[gnu::noinline]] void read_token(Assembler& as) {
+  if (as.scan.subst_depth == 0 && read_common_line_token(as)) return;
+  read_other_token(as);
 }
 
 }  // namespace
