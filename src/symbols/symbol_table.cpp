@@ -45,12 +45,13 @@ Symbol* find_or_add_symbol(Assembler& as, NameRef name, bool& added) {
   return s ? s : add_symbol(as, key);
 }
 
-Symbol* find_symbol(Assembler& as, LookupMode mode, NameRef name) {
-  NameKey key = symbol_lookup_key(as, name);
-  Symbol* s = as.symbols.symbol_table.find(key);
-  if (as.pass.pass_one) return s;
+namespace {
+
+// Pass 2's work beyond marking a use: a name still unknown becomes a
+// symbol referenced only, and a cross-reference record is added.
+[[gnu::noinline]] Symbol* note_pass2_lookup(Assembler& as, LookupMode mode, NameRef name, Symbol* s) {
   if (!s) {
-    s = add_symbol(as, key);
+    s = add_symbol(as, symbol_lookup_key(as, name));
     s->state = SYM_REFERENCED;
     s->width = 16;
   }
@@ -63,6 +64,18 @@ Symbol* find_symbol(Assembler& as, LookupMode mode, NameRef name) {
     x.is_definition = mode == LOOKUP_DEFINE;
     s->xrefs = &x;
   }
+  return s;
+}
+
+}  // namespace
+
+// The common lookup calls nothing, so that it costs no saving of
+// registers; the rest of pass 2's work is done apart.
+Symbol* find_symbol(Assembler& as, LookupMode mode, NameRef name) {
+  Symbol* s = as.symbols.symbol_table.find(symbol_lookup_key(as, name));
+  if (as.pass.pass_one) return s;
+  if (!s || as.options.cross_reference) return note_pass2_lookup(as, mode, name, s);
+  if (mode == LOOKUP_USE) s->flags |= F_USED;
   return s;
 }
 
