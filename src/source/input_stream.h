@@ -77,6 +77,21 @@ class InputStream {
     line = storage;
     return !storage.empty();
   }
+  /// read_line's usual case, in few steps: the next line stands whole, its
+  /// line feed included, within the first `limit` bytes of what is left
+  /// of a file's window that holds no CR and no Ctrl-Z. Then `line` is set
+  /// to it and the result is true; otherwise nothing is read.
+  bool read_window_line(std::string_view& line, size_t limit) {
+    if (!window_plain_ || pos_ < base_ || pos_ >= base_ + window_.size()) return false;
+    size_t from = static_cast<size_t>(pos_ - base_);
+    const char* start = window_.data() + from;
+    const void* nl = std::memchr(start, '\n', std::min(window_.size() - from, limit));
+    if (!nl) return false;
+    size_t n = static_cast<size_t>(static_cast<const char*>(nl) - start) + 1;
+    pos_ += n;
+    line = std::string_view(start, n);
+    return true;
+  }
   /// Up to `count` of the next bytes as they stand, without reading: only
   /// what the window (or the text in memory) holds already.
   std::string_view peek(size_t count) const {

@@ -10,11 +10,14 @@
 
 namespace {
 
-// The next line as the reader gets it, copied (its view may point into
-// `storage` or the stream's window); none at the end of the stream.
-std::optional<std::string> next_line(InputStream& in, size_t limit) {
+// The next line, copied (its view may point into `storage` or the
+// stream's window); none at the end of the stream. With `window_first`
+// as the source reader gets it: a line whole in the window first, any
+// other through read_line.
+std::optional<std::string> next_line(InputStream& in, size_t limit, bool window_first = false) {
   std::string storage;
   std::string_view line;
+  if (window_first && in.read_window_line(line, limit)) return std::string(line);
   if (!in.read_line(line, storage, limit)) return std::nullopt;
   return std::string(line);
 }
@@ -22,10 +25,10 @@ std::optional<std::string> next_line(InputStream& in, size_t limit) {
 // Everything a reader gets from a stream: lines of at most `limit`
 // characters, then a seek back to a position taken on the way and the
 // characters from there one at a time.
-std::vector<std::string> read_all(InputStream& in, size_t limit) {
+std::vector<std::string> read_all(InputStream& in, size_t limit, bool window_first = false) {
   std::vector<std::string> out;
   uint64_t mark = 0;
-  while (std::optional<std::string> line = next_line(in, limit)) {
+  while (std::optional<std::string> line = next_line(in, limit, window_first)) {
     out.push_back(*line);
     if (out.size() == 2) mark = in.tell();
   }
@@ -39,9 +42,10 @@ std::vector<std::string> read_all(InputStream& in, size_t limit) {
 }
 
 // A file read through a small window gives what the same text in memory
-// gives, whatever the window size: line feeds, CR LF and a lone CR (also
-// split over two windows), Ctrl-Z, a missing last line feed, lines longer
-// than the window and longer than the limit.
+// gives, whatever the window size, and whether or not lines whole in the
+// window are taken first: line feeds, CR LF and a lone CR (also split over
+// two windows), Ctrl-Z, a missing last line feed, lines longer than the
+// window, at the limit and just past it.
 TEST(InputStream, FileThroughAWindowReadsAsTextInMemory) {
   const std::string long_line = std::string(300, 'x') + "\n";
   const std::vector<std::string> texts = {
@@ -52,6 +56,7 @@ TEST(InputStream, FileThroughAWindowReadsAsTextInMemory) {
       "ab\x1a" "c\n\x1a\x1a\nd\x1a",
       long_line + "short\n" + long_line + "x\r\ny",
       "\r\n\r\n\r\n",
+      std::string(200, 'y') + "\n" + std::string(201, 'z') + "\nend\n",
   };
   for (const std::string& text : texts) {
     for (size_t block : {1, 2, 3, 7, 64, 4096}) {
@@ -59,8 +64,11 @@ TEST(InputStream, FileThroughAWindowReadsAsTextInMemory) {
       InputStream memory{std::string(text)};
       FakeHost host;
       host.files["src.asm"] = text;
+      std::vector<std::string> expected = read_all(memory, 201);
       InputStream file(host.open_file("src.asm"), text.size(), block);
-      EXPECT_EQ(read_all(memory, 201), read_all(file, 201));
+      EXPECT_EQ(expected, read_all(file, 201));
+      InputStream window_first(host.open_file("src.asm"), text.size(), block);
+      EXPECT_EQ(expected, read_all(window_first, 201, true));
     }
   }
 }

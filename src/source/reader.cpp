@@ -21,7 +21,9 @@ std::unique_ptr<InputStream> opened(Assembler& as, std::string path, std::string
 
 }  // namespace
 
-void read_source_line(Assembler& as) {
+namespace {
+
+[[gnu::noinline]] void read_any_source_line(Assembler& as) {
   SourceState& src = as.source;
   std::string& storage = src.line_storage;
   if (!src.input.has_main() || !src.input.top().stream->read_line(src.line, storage, READ_LIMIT)) {
@@ -49,6 +51,19 @@ void read_source_line(Assembler& as) {
   storage.resize(MAX_LINE);
   storage.push_back('\n');
   src.line = storage;
+}
+
+}  // namespace
+
+// The usual line, whole in the main source's window, is taken in few
+// steps; any other is read in full.
+void read_source_line(Assembler& as) {
+  SourceState& src = as.source;
+  if (src.input.has_main() && src.input.top().stream->read_window_line(src.line, READ_LIMIT)) {
+    as.pass.end_of_source = false;
+    return;
+  }
+  read_any_source_line(as);
 }
 
 void set_source_line(SourceState& src, std::string_view text) {
