@@ -624,11 +624,12 @@ inline void begin_token(Assembler& as) {
 
 // The commonest tokens of the line itself, when no substitution is in
 // progress: a name of at most SHORT_NAME characters that cannot be
-// substituted, or a one-character operator, after any run of blanks. The
-// token is worked out in locals and stored only when nothing on the way
-// needs more: for any other token, or a ";", line feed or zero inside the
-// line after it, the result is false with the scanner untouched. Nothing
-// here calls a function, so that these tokens cost no saving of registers.
+// substituted, a one-character operator, or the end of the statement (the
+// line's end or a ";") after blanks. The token is worked out in locals and
+// stored only when nothing on the way needs more: for any other token, or
+// a ";", line feed or zero right after a token, the result is false with
+// the scanner untouched. Nothing here calls a function, so that these
+// tokens cost no saving of registers.
 [[gnu::always_inline]] inline bool read_common_line_token(Assembler& as) {
   ScanState& s = as.scan;
   const char* text = s.scan_text.data();
@@ -647,6 +648,19 @@ inline void begin_token(Assembler& as) {
     c = static_cast<uint8_t>(text[pos]);
     cls = line_class_table[c];
     column1 = false;
+  }
+  if (cls == CLASS_END) {
+    bool comment = pos < s.scan_last;
+    if (comment && c != ';') return false;
+    if (comment) s.comment_pos = pos;
+    s.token_at_column1 = column1;
+    s.token_op = OP_NONE;
+    s.token_builtin = nullptr;
+    s.scan_pos = s.scan_last;
+    s.current_char = ' ';
+    s.char_class = CLASS_END;
+    s.token_kind = TOK_END;
+    return true;
   }
   int end;
   if (cls == CLASS_IDENT) {
