@@ -172,6 +172,9 @@ std::unique_ptr<HostFile> RealHost::open_file(const std::string& name) {
     std::fclose(f);
     return nullptr;
   }
+  // The file is read in large blocks straight into the reader's window;
+  // a buffer of stdio's own would only split each read in two.
+  std::setvbuf(f, nullptr, _IONBF, 0);
   return std::make_unique<StdioFile>(f);
 }
 

@@ -123,9 +123,20 @@ class InputStream {
     if (!file_) return;
     uint64_t want = std::min<uint64_t>(pos_ + count, file_size_);
     if (pos_ >= base_ && want <= base_ + window_.size()) return;
-    size_t length = static_cast<size_t>(std::max<uint64_t>(std::min<uint64_t>(block_, file_size_ - pos_), want - pos_));
-    window_.resize(length);
-    size_t got = file_->seek(pos_) ? file_->read(window_.data(), length) : 0;
+    // What the window holds from the position on (the start of a line at
+    // its end) moves to its front, and the file is read on from where the
+    // last read stopped, with no seek.
+    size_t kept = 0;
+    if (pos_ >= base_ && pos_ < base_ + window_.size() && file_pos_ == base_ + window_.size()) {
+      kept = static_cast<size_t>(base_ + window_.size() - pos_);
+      std::memmove(window_.data(), window_.data() + (pos_ - base_), kept);
+    }
+    uint64_t from = pos_ + kept;
+    size_t length = static_cast<size_t>(std::max<uint64_t>(std::min<uint64_t>(block_, file_size_ - from), want - from));
+    window_.resize(kept + length);
+    bool positioned = file_pos_ == from || file_->seek(from);
+    size_t got = kept + (positioned ? file_->read(window_.data() + kept, length) : 0);
+    file_pos_ = positioned ? pos_ + got : UINT64_MAX;
     window_.resize(got);
     base_ = pos_;
     if (base_ + got < want) {
@@ -143,6 +154,7 @@ class InputStream {
   bool window_plain_ = false;  ///< the window holds no CR and no Ctrl-Z: its lines need no conversion
   bool read_short_ = false;    ///< the file gave fewer bytes than its size said
   uint64_t file_size_ = 0;
+  uint64_t file_pos_ = UINT64_MAX;  ///< where the file stands after the last read; none before one
   size_t block_ = 0;
   uint64_t pos_ = 0;
 };
