@@ -58,10 +58,10 @@ struct Symbol {
   uint16_t flags = 0;
   bool negative = false;
   bool coff_second_list = false;  ///< coff_index counts from the end of the main list
+  Real real{};  ///< the value when F_REAL is set; here, where it leaves no gap
   uint32_t value = 0;
   uint32_t aux = 0;  ///< for a register, its register class
   uint32_t coff_index = 0;
-  Real real{};  ///< the value when F_REAL is set
   Section* section = nullptr;  ///< null for an absolute value
   Xref* xrefs = nullptr;       ///< newest first
   const MemberList* members = nullptr;  ///< a tag's layout, or the layout .tag gave the symbol
