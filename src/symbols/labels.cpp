@@ -5,6 +5,22 @@
 #include "driver/assembler.h"
 #include "listing/format.h"
 
+namespace {
+
+// Pass 2 defines the labels in the order pass 1 made their symbols, and the
+// store keeps symbols one after the other in that order: the few made
+// after `s` are loaded now, so that the labels that follow find them in
+// the cache. A load past the end of the store's memory is only a hint.
+void prefetch_following_symbols(const Symbol* s) {
+  constexpr size_t AHEAD = 4;
+  uintptr_t from = reinterpret_cast<uintptr_t>(s + 1);
+  for (uintptr_t at = from; at < from + AHEAD * sizeof(Symbol); at += 64) {
+    __builtin_prefetch(reinterpret_cast<const void*>(at));
+  }
+}
+
+}  // namespace
+
 void define_label(Assembler& as, std::string_view name, uint32_t address, Section* section) {
   if (as.pass.pass_one) {
     bool added;
@@ -24,6 +40,7 @@ void define_label(Assembler& as, std::string_view name, uint32_t address, Sectio
     return;
   }
   Symbol* s = find_symbol(as, LOOKUP_DEFINE, name);
+  prefetch_following_symbols(s);
   if (!(s->state & SYM_DEFINED)) {
     report_message(as, MSG_SYMBOL_USED_IN_BOTH_REF_AND_DEF);
     return;

@@ -12,6 +12,7 @@
 
 #include "driver/directive_numbers.h"
 #include "expr/real.h"
+#include "symbols/chunk_store.h"
 #include "symbols/hash_table.h"
 #include "target/instruction_table.h"
 
@@ -97,7 +98,7 @@ struct SymbolState {
   ChainedTable<Operation, 8> operation_table;
   /// The last lookups of short operation names, by spelling.
   mutable RecentNames<Operation> recent_operations;
-  std::deque<Symbol> symbol_store;  // owns every symbol; addresses stay stable
+  ChunkStore<Symbol> symbol_store;  // owns every symbol, in the order they were made; addresses stay stable
   std::deque<Operation> operation_store;
   std::deque<Xref> xref_store;
   /// Where a name being looked up is folded to upper case (upper_key): one
