@@ -99,7 +99,7 @@ void install_signal_cleanup() {
 void use_large_heap_pages() {
 #if defined(__GLIBC__) && defined(MADV_HUGEPAGE) && defined(M_TOP_PAD)
   constexpr size_t HEAP_STEP = size_t{64} << 20;
-  constexpr uintptr_t PAGE_ALIGN = uintptr_t{2} << 20;
+  constexpr uintptr_t HUGE_PAGE_SIZE = uintptr_t{2} << 20;
   if (mallopt(M_TOP_PAD, static_cast<int>(HEAP_STEP)) == 0) return;
   // The heap grows at its next extension; requests below the threshold of
   // separately mapped blocks make it grow now, so that the new stretch is
@@ -115,8 +115,8 @@ void use_large_heap_pages() {
   }
   for (int i = 0; i < count; ++i) std::free(blocks[i]);
   char* after = static_cast<char*>(sbrk(0));
-  uintptr_t from = (reinterpret_cast<uintptr_t>(before) + PAGE_ALIGN - 1) & ~(PAGE_ALIGN - 1);
-  uintptr_t to = reinterpret_cast<uintptr_t>(after) & ~(PAGE_ALIGN - 1);
+  uintptr_t from = (reinterpret_cast<uintptr_t>(before) + HUGE_PAGE_SIZE - 1) & ~(HUGE_PAGE_SIZE - 1);
+  uintptr_t to = reinterpret_cast<uintptr_t>(after) & ~(HUGE_PAGE_SIZE - 1);
   if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 #endif
 }

@@ -122,6 +122,7 @@ class TokenText {
   }
   void append(std::string_view more) {
     size_t n = std::min<size_t>(more.size(), MAX_NAME - size_);
+    if (n == 0) return;  // an empty view may have no data at all
     std::memcpy(text_.data() + size_, more.data(), n);
     size_ += static_cast<uint32_t>(n);
   }

@@ -69,8 +69,8 @@ namespace {
 
 }  // namespace
 
-// The common lookup calls nothing, so that it costs no saving of
-// registers; the rest of pass 2's work is done apart.
+// Pass 2's rarer work is done apart, so that the common lookup stays small
+// enough to be inlined where terms are read.
 Symbol* find_symbol(Assembler& as, LookupMode mode, NameRef name) {
   Symbol* s = as.symbols.symbol_table.find(symbol_lookup_key(as, name));
   if (as.pass.pass_one) return s;
