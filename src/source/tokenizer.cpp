@@ -47,6 +47,13 @@ constexpr std::array<uint8_t, 256> line_class_table = make_line_class_table();
 
 bool at_text_end(const ScanState& s) { return s.scan_pos >= s.scan_last; }
 
+// The scanner stands at the end of the statement.
+inline void set_statement_end(ScanState& s) {
+  s.scan_pos = s.scan_last;
+  s.current_char = ' ';
+  s.char_class = CLASS_END;
+}
+
 // The number of spaces that start the eight characters at `text` (8 when
 // all are spaces): the first byte that differs from a space, found in one
 // word compare.
@@ -68,18 +75,14 @@ int leading_spaces_of_eight(const char* text) {
 inline void classify(ScanState& s, bool raw) {
   while (at_text_end(s) && s.subst_depth > 0 && s.char_class != CLASS_END) pop_substitution(s);
   if (at_text_end(s)) {
-    s.scan_pos = s.scan_last;
-    s.current_char = ' ';
-    s.char_class = CLASS_END;
+    set_statement_end(s);
     return;
   }
   uint8_t c = static_cast<uint8_t>(s.scan_text[static_cast<size_t>(s.scan_pos)]);
   if (c == ';' && !raw) {
     if (s.subst_depth == 0) s.comment_pos = s.scan_pos;
     while (s.subst_depth > 0) pop_substitution(s);
-    s.scan_pos = s.scan_last;  // nothing after a comment start is read
-    s.current_char = ' ';
-    s.char_class = CLASS_END;
+    set_statement_end(s);  // nothing after a comment start is read
     return;
   }
   // Both are stored together, so that a test of the pair right after
@@ -99,9 +102,7 @@ inline void take_line_char(ScanState& s, const char* text, int pos, bool raw) {
   uint8_t c = static_cast<uint8_t>(text[pos]);
   uint8_t cls = line_class_table[c];
   if (cls == CLASS_END && pos >= s.scan_last) {
-    s.scan_pos = s.scan_last;
-    s.current_char = ' ';
-    s.char_class = CLASS_END;
+    set_statement_end(s);
     return;
   }
   s.scan_pos = pos;
@@ -122,11 +123,10 @@ inline void advance(ScanState& s, bool raw) {
   classify(s, raw);
 }
 
-// The run of blanks that starts at the current character of the line
-// itself is stepped over, and only the character after it is classified.
-inline void skip_line_blanks(ScanState& s) {
+// Where the run of blanks at `pos` of the line itself ends: the first
+// character after it.
+inline int line_blanks_end(const ScanState& s, int pos) {
   const char* text = s.scan_text.data();
-  int pos = s.scan_pos + 1;
   // Runs of spaces, the common blanks, go eight at a time.
   while (pos + 8 <= s.scan_last) {
     int spaces = leading_spaces_of_eight(text + pos);
@@ -135,7 +135,13 @@ inline void skip_line_blanks(ScanState& s) {
   }
   // The character at scan_last is not a blank in the line's table.
   while (line_class_table[static_cast<uint8_t>(text[pos])] == CLASS_BLANK) ++pos;
-  take_line_char(s, text, pos, false);
+  return pos;
+}
+
+// The run of blanks that starts at the current character of the line
+// itself is stepped over, and only the character after it is classified.
+inline void skip_line_blanks(ScanState& s) {
+  take_line_char(s, s.scan_text.data(), line_blanks_end(s, s.scan_pos + 1), false);
 }
 
 bool is_hex_digit(uint8_t c) {
@@ -494,19 +500,11 @@ inline void take_line_name(Assembler& as, const char* text, int pos, int end) {
   size_t length = static_cast<size_t>(end - pos);
   s.token_kind = TOK_IDENT;
   if (length > MAX_NAME) report_message(as, MSG_W_SYMBOL_TRUNCATED);
-  // Sized, then copied over. A short name is stored as the two
-  // zero-padded words that the name index reads back from the token text
-  // (symbols/hash_table.h): each of those reads then takes its bytes from
-  // one store, instead of waiting until a copy's narrower stores have
-  // settled.
   size_t kept = std::min<size_t>(length, MAX_NAME);
-  char* to = s.token_text.resize_for_overwrite(kept);
   if (kept <= SHORT_NAME) {
-    NameWords words = short_name_words(text + pos, kept);
-    store_word(to, words.first);
-    store_word(to + 8, words.rest);
+    s.token_text.assign_short(text + pos, kept);
   } else {
-    std::memcpy(to, text + pos, kept);
+    std::memcpy(s.token_text.resize_for_overwrite(kept), text + pos, kept);
   }
   take_line_char(s, text, end, false);
 }
@@ -638,13 +636,7 @@ inline void begin_token(Assembler& as) {
   uint8_t c = s.current_char;
   uint8_t cls = s.char_class;
   if (cls == CLASS_BLANK) {
-    ++pos;
-    while (pos + 8 <= s.scan_last) {
-      int spaces = leading_spaces_of_eight(text + pos);
-      pos += spaces;
-      if (spaces < 8) break;
-    }
-    while (line_class_table[static_cast<uint8_t>(text[pos])] == CLASS_BLANK) ++pos;
+    pos = line_blanks_end(s, pos + 1);
     c = static_cast<uint8_t>(text[pos]);
     cls = line_class_table[c];
     column1 = false;
@@ -656,9 +648,7 @@ inline void begin_token(Assembler& as) {
     s.token_at_column1 = column1;
     s.token_op = OP_NONE;
     s.token_builtin = nullptr;
-    s.scan_pos = s.scan_last;
-    s.current_char = ' ';
-    s.char_class = CLASS_END;
+    set_statement_end(s);
     s.token_kind = TOK_END;
     return true;
   }
@@ -689,14 +679,7 @@ inline void begin_token(Assembler& as) {
   if (cls == CLASS_IDENT) {
     s.token_kind = TOK_IDENT;
     s.token_op = OP_NONE;
-    // A short name is stored as the two zero-padded words that the name
-    // index reads back from the token text (symbols/hash_table.h): each of
-    // those reads then takes its bytes from one store.
-    size_t length = static_cast<size_t>(end - pos);
-    NameWords words = short_name_words(text + pos, length);
-    char* to = s.token_text.resize_for_overwrite(length);
-    store_word(to, words.first);
-    store_word(to + 8, words.rest);
+    s.token_text.assign_short(text + pos, static_cast<size_t>(end - pos));
   } else {
     set_char_token(s, c);
   }
@@ -744,9 +727,7 @@ std::string rest_of_text(const ScanState& s, bool keep_blanks) {
 }
 
 void end_scan(ScanState& s) {
-  s.scan_pos = s.scan_last;  // also in a replacement: the end of the statement stays (advance)
-  s.current_char = ' ';
-  s.char_class = CLASS_END;
+  set_statement_end(s);  // also in a replacement: the end of the statement stays (advance)
   s.token_kind = TOK_END;
 }
 

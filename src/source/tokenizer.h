@@ -130,12 +130,19 @@ class TokenText {
     clear();
     append(text);
   }
-  /// Lower-case letters to upper case.
-  void fold_upper() {
-    for (uint32_t i = 0; i < size_; ++i) {
-      if (text_[i] >= 'a' && text_[i] <= 'z') text_[i] = static_cast<char>(text_[i] - 'a' + 'A');
-    }
+  /// The name of `n` bytes at `p`, at most SHORT_NAME, stored as the two
+  /// zero-padded words that the name index reads back from the text
+  /// (symbols/hash_table.h): each of those reads then takes its bytes from
+  /// one store, instead of waiting until a copy's narrower stores have
+  /// settled.
+  void assign_short(const char* p, size_t n) {
+    NameWords words = short_name_words(p, n);
+    store_word(text_.data(), words.first);
+    store_word(text_.data() + 8, words.rest);
+    size_ = static_cast<uint32_t>(n);
   }
+  /// Lower-case letters to upper case.
+  void fold_upper() { ::fold_upper(text_.data(), size_); }
   bool operator==(std::string_view other) const { return view() == other; }
 
  private:

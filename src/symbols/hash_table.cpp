@@ -58,8 +58,8 @@ int hash_name(std::string_view text) {
   return r < 0 ? -r : r;
 }
 
-void fold_upper(std::string& text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+void fold_upper(char* text, size_t size) {
+  for (char* c = text; c < text + size; ++c) {
+    if (*c >= 'a' && *c <= 'z') *c = static_cast<char>(*c - 'a' + 'A');
   }
 }

@@ -20,8 +20,10 @@ constexpr int HASH_BUCKETS = 211;
 /// 8-bit characters, wrapping 32-bit arithmetic), then |h rem 211|.
 int hash_name(std::string_view text);
 
-/// Changes the lower-case letters of `text` to upper case in place.
-void fold_upper(std::string& text);
+/// Changes the lower-case letters of the `size` bytes at `text` to upper
+/// case in place.
+void fold_upper(char* text, size_t size);
+inline void fold_upper(std::string& text) { fold_upper(text.data(), text.size()); }
 
 /// Memory for SlotAllocator: `bytes` bytes aligned for any slot, on huge
 /// pages when it is large and the system has them; never null (throws
