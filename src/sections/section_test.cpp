@@ -1,5 +1,8 @@
 #include "sections/section.h"
 
+#include <iterator>
+#include <utility>
+
 #include <gtest/gtest.h>
 
 #include "asm_fixture.h"
@@ -330,6 +333,44 @@ TEST(ValueLog, ReplaysInPassOneOrder) {
   EXPECT_EQ(0xFFFFFFFFu, log.next_logged_value(LOG_SPACE));
   EXPECT_FALSE(log.next_logged_value(LOG_SPACE));  // a condition's entry
   EXPECT_FALSE(log.next_logged_value(LOG_CONDITION));  // past the end
+}
+
+// Small values share their entry's byte and larger ones are kept beside it;
+// a read of the wrong kind still steps over its value, so the entries after
+// it read back as logged.
+TEST(ValueLog, SmallAndLargeValuesStayInStep) {
+  const std::pair<uint32_t, LogKind> logged[] = {
+      {0, LOG_INSTRUCTION_SIZE}, {15, LOG_CONDITION},  {16, LOG_SPACE},     {0xFFFFFFFFu, LOG_EVAL},
+      {6, LOG_INSTRUCTION_SIZE}, {1000, LOG_LOOP_COUNT}, {1, LOG_SYMBOL_TEST}, {70000, LOG_MEMBER_COUNT},
+  };
+  ValueLog log;
+  for (auto [v, kind] : logged) log.log_value(v, kind);
+  EXPECT_EQ(std::size(logged), log.size());
+  // Each entry read by a statement of another kind first, then all in order.
+  for (size_t wrong = 0; wrong < std::size(logged); ++wrong) {
+    log.rewind();
+    for (size_t i = 0; i < std::size(logged); ++i) {
+      auto [v, kind] = logged[i];
+      if (i == wrong) {
+        EXPECT_FALSE(log.next_logged_value(kind == LOG_SPACE ? LOG_EVAL : LOG_SPACE)) << i;
+      } else {
+        EXPECT_EQ(v, log.next_logged_value(kind)) << "entry " << i << ", wrong read at " << wrong;
+      }
+    }
+  }
+  // Logging after a rewind replaces what followed the point logged at.
+  log.rewind();
+  EXPECT_EQ(0u, log.next_logged_value(LOG_INSTRUCTION_SIZE));
+  EXPECT_EQ(15u, log.next_logged_value(LOG_CONDITION));
+  log.log_value(123456, LOG_SPACE);
+  log.log_value(2, LOG_INSTRUCTION_SIZE);
+  EXPECT_EQ(4u, log.size());
+  log.rewind();
+  EXPECT_EQ(0u, log.next_logged_value(LOG_INSTRUCTION_SIZE));
+  EXPECT_EQ(15u, log.next_logged_value(LOG_CONDITION));
+  EXPECT_EQ(123456u, log.next_logged_value(LOG_SPACE));
+  EXPECT_EQ(2u, log.next_logged_value(LOG_INSTRUCTION_SIZE));
+  EXPECT_FALSE(log.next_logged_value(LOG_INSTRUCTION_SIZE));
 }
 
 TEST(ValueLog, CheckedSizeValue) {

@@ -5,21 +5,26 @@
 #include "expr/expr_value.h"
 
 void ValueLog::log_value(uint32_t v, LogKind kind) {
-  if (index_ < values_.size()) {
-    values_[index_] = v;
-    kinds_[index_] = kind;
-  } else {
-    values_.push_back(v);
-    kinds_.push_back(kind);
+  if (index_ < entries_.size()) {
+    entries_.resize(index_);
+    values_.resize(value_index_);
   }
   ++index_;
+  if (v < INLINE_LIMIT) {
+    entries_.push_back(static_cast<uint8_t>(kind | INLINE_FLAG | (v << VALUE_SHIFT)));
+    return;
+  }
+  entries_.push_back(kind);
+  values_.push_back(v);
+  ++value_index_;
 }
 
 std::optional<uint32_t> ValueLog::next_logged_value(LogKind kind) {
-  if (index_ >= values_.size()) return std::nullopt;
-  size_t i = index_++;
-  if (kinds_[i] != kind) return std::nullopt;
-  return values_[i];
+  if (index_ >= entries_.size()) return std::nullopt;
+  uint8_t entry = entries_[index_++];
+  uint32_t v = entry & INLINE_FLAG ? entry >> VALUE_SHIFT : values_[value_index_++];
+  if ((entry & KIND_MASK) != kind) return std::nullopt;
+  return v;
 }
 
 uint32_t read_logged_value(Assembler& as, LogKind kind) {

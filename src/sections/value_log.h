@@ -27,20 +27,34 @@ enum LogKind : uint8_t {
 
 class ValueLog {
  public:
-  /// Stores a value at the read/write index and advances it.
+  /// Stores a value at the read/write index and advances it. Logging at an
+  /// index rewound to drops the entries that followed it.
   void log_value(uint32_t v, LogKind kind);
   /// The value at the index, advancing it; none past what was logged or
   /// when the entry was logged by another kind of statement.
   std::optional<uint32_t> next_logged_value(LogKind kind);
   /// Back to the first value, for pass 2.
-  void rewind() { index_ = 0; }
-  size_t size() const { return values_.size(); }
+  void rewind() {
+    index_ = 0;
+    value_index_ = 0;
+  }
+  size_t size() const { return entries_.size(); }
 
  private:
-  // Two arrays rather than one of pairs: five bytes an entry, not eight.
+  // One byte an entry: its kind, and a value below INLINE_LIMIT (every
+  // instruction size, most conditions) in the same byte. A larger value
+  // stands in values_, in the order of its entry.
+  static constexpr unsigned KIND_BITS = 3;
+  static constexpr uint8_t KIND_MASK = (1u << KIND_BITS) - 1;
+  static constexpr uint8_t INLINE_FLAG = 1u << KIND_BITS;
+  static constexpr unsigned VALUE_SHIFT = KIND_BITS + 1;
+  static constexpr uint32_t INLINE_LIMIT = 1u << (8 - VALUE_SHIFT);
+  static_assert(LOG_SYMBOL_TEST <= KIND_MASK, "every kind fits in its bits");
+
+  std::vector<uint8_t> entries_;
   std::vector<uint32_t> values_;
-  std::vector<LogKind> kinds_;
   size_t index_ = 0;
+  size_t value_index_ = 0;  ///< values_ of the entries before index_
 };
 
 /// Pass 2's read of the next entry for a statement of `kind`: an entry that
