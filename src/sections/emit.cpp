@@ -86,22 +86,26 @@ void emit_zeros(Assembler& as, uint32_t count) {
   }
 }
 
-void emit_word(Assembler& as, uint16_t w) {
-  auto low = static_cast<uint8_t>(w & 0xFF);
-  auto high = static_cast<uint8_t>(w >> 8);
+void emit_words(Assembler& as, const uint16_t* words, int count) {
   SectionState& st = as.sections;
   if (!as.pass.pass_one && appends(as, *st.current_section)) {
-    // The usual case, settled once for both bytes.
+    // The usual case, settled once for every byte.
     Section& s = *st.current_section;
     auto name_of = [&s] { return section_name_view(s); };
-    s.object.raw.append_byte(as.host, name_of, low);
-    s.object.raw.append_byte(as.host, name_of, high);
-    st.location_counter += 2;
+    for (int k = 0; k < count; ++k) {
+      s.object.raw.append_byte(as.host, name_of, static_cast<uint8_t>(words[k] & 0xFF));
+      s.object.raw.append_byte(as.host, name_of, static_cast<uint8_t>(words[k] >> 8));
+    }
+    st.location_counter += 2 * static_cast<uint32_t>(count);
     return;
   }
-  emit_byte(as, low);
-  emit_byte(as, high);
+  for (int k = 0; k < count; ++k) {
+    emit_byte(as, static_cast<uint8_t>(words[k] & 0xFF));
+    emit_byte(as, static_cast<uint8_t>(words[k] >> 8));
+  }
 }
+
+void emit_word(Assembler& as, uint16_t w) { emit_words(as, &w, 1); }
 
 void emit_value(Assembler& as, const ExprValue& value) {
   if (value.width > 8) {

@@ -18,6 +18,8 @@ void emit_byte(Assembler& as, uint8_t b);
 void emit_zeros(Assembler& as, uint32_t count);
 /// Emits a 16-bit word, low byte first, and advances the location counter by 2.
 void emit_word(Assembler& as, uint16_t w);
+/// Emits `count` words in order, as emit_word would one by one.
+void emit_words(Assembler& as, const uint16_t* words, int count);
 /// Emits one data item of `value.width` bits (a word above 8, else a byte),
 /// with a relocation entry when the value is relocatable.
 void emit_value(Assembler& as, const ExprValue& value);

@@ -6,19 +6,22 @@
 #include "driver/fatal.h"
 #include "listing/format.h"
 
+namespace {
+
+// Apart from the appends, so that they stay small enough to be inlined.
+[[noreturn, gnu::cold, gnu::noinline]] void too_many_entries(const Section& s, const char* what) {
+  throw FatalError{strprintf("Section %8s contains too many %s entries, aborting\n", section_name(s).c_str(), what)};
+}
+
+}  // namespace
+
 void append_relocation(Section& s, const Relocation& r) {
-  if (s.object.relocs.size() >= MAX_RELOCATIONS) {
-    throw FatalError{
-        strprintf("Section %8s contains too many relocation entries, aborting\n", section_name(s).c_str())};
-  }
+  if (s.object.relocs.size() >= MAX_RELOCATIONS) too_many_entries(s, "relocation");
   s.object.relocs.push_back(r);
 }
 
 void append_line_entry(Section& s, const LineEntry& l) {
-  if (s.object.lines.size() >= MAX_LINE_ENTRIES) {
-    throw FatalError{
-        strprintf("Section %8s contains too many line number entries, aborting\n", section_name(s).c_str())};
-  }
+  if (s.object.lines.size() >= MAX_LINE_ENTRIES) too_many_entries(s, "line number");
   s.object.lines.push_back(l);
 }
 

@@ -4,14 +4,14 @@
 #include "driver/assembler.h"
 #include "expr/expr_value.h"
 
-void ValueLog::log_value(uint32_t v, LogKind kind) {
+void ValueLog::log_any_value(uint32_t v, LogKind kind) {
   if (index_ < entries_.size()) {
     entries_.resize(index_);
     values_.resize(value_index_);
   }
   ++index_;
   if (v < INLINE_LIMIT) {
-    entries_.push_back(static_cast<uint8_t>(kind | INLINE_FLAG | (v << VALUE_SHIFT)));
+    entries_.push_back(inline_entry(v, kind));
     return;
   }
   entries_.push_back(kind);

@@ -29,7 +29,15 @@ class ValueLog {
  public:
   /// Stores a value at the read/write index and advances it. Logging at an
   /// index rewound to drops the entries that followed it.
-  void log_value(uint32_t v, LogKind kind);
+  void log_value(uint32_t v, LogKind kind) {
+    // The usual entry (every instruction has one): at the end, and small.
+    if (index_ == entries_.size() && v < INLINE_LIMIT) {
+      entries_.push_back(inline_entry(v, kind));
+      ++index_;
+      return;
+    }
+    log_any_value(v, kind);
+  }
   /// The value at the index, advancing it; none past what was logged or
   /// when the entry was logged by another kind of statement.
   std::optional<uint32_t> next_logged_value(LogKind kind);
@@ -50,6 +58,11 @@ class ValueLog {
   static constexpr unsigned VALUE_SHIFT = KIND_BITS + 1;
   static constexpr uint32_t INLINE_LIMIT = 1u << (8 - VALUE_SHIFT);
   static_assert(LOG_SYMBOL_TEST <= KIND_MASK, "every kind fits in its bits");
+
+  static uint8_t inline_entry(uint32_t v, LogKind kind) {
+    return static_cast<uint8_t>(kind | INLINE_FLAG | (v << VALUE_SHIFT));
+  }
+  void log_any_value(uint32_t v, LogKind kind);
 
   std::vector<uint8_t> entries_;
   std::vector<uint32_t> values_;

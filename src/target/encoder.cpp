@@ -295,7 +295,7 @@ void emit_encoding(Assembler& as, const Encoding& e) {
     const RelocationRequest& r = e.relocs[k];
     add_relocation(as, *r.value, r.offset, r.type);
   }
-  for (int k = 0; k < e.word_count; ++k) emit_word(as, e.words[k]);
+  emit_words(as, e.words, e.word_count);
 }
 
 void emit_instruction(Assembler& as, uint16_t mode_bits, int operand_count, int word_count) {
