@@ -53,6 +53,51 @@ TEST(PassText, CopyFileChangedBetweenThePasses) {
   }
 }
 
+// An instruction pass 1 encoded for pass 2 to take as it is stands in a
+// file that changes between the passes: pass 2 encodes what it reads, as
+// an assembly of the changed text alone does, and not what pass 1 read.
+TEST(PassText, ChangedInstructionsAreEncodedAsPass2ReadsThem) {
+  struct Case {
+    const char* name;
+    std::string pass1, pass2;  ///< c.inc as each pass reads it
+  } cases[] = {
+      {"other registers", " MOV R4,R5\n", " MOV R6,R7\n"},
+      {"another constant", " MOV #1,R5\n ADD 2(R4),R6\n", " MOV #2,R5\n ADD 4(R4),R6\n"},
+      {"another operation", " ADD R4,R5\n", " SUB R4,R5\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AsmFixture changed;
+    changed.host.files["c.inc"] = c.pass1;
+    changed.host.changes_after_read["c.inc"] = c.pass2;
+    changed.assemble(" .copy c.inc\n");
+    EXPECT_TRUE(changed.host.changes_after_read.empty());  // pass 2 read the changed text
+    AsmFixture alone;
+    alone.host.files["c.inc"] = c.pass2;
+    alone.assemble(" .copy c.inc\n");
+    EXPECT_EQ(0, alone.status) << alone.console();
+    EXPECT_EQ(0, changed.status) << changed.console();
+    EXPECT_FALSE(alone.section_hex(".text").empty());
+    EXPECT_EQ(alone.section_hex(".text"), changed.section_hex(".text"));
+  }
+}
+
+// A line that reads the same in both passes but names a symbol is encoded
+// again in pass 2 with the symbol as pass 2 has it: here K, whose .set
+// changed between the passes and is no longer defined in this pass, so
+// that #K takes an extension word (pass 1 had folded #1 into the
+// constant generator).
+TEST(PassText, SymbolOperandsAreEncodedAgainInPass2) {
+  AsmFixture f;
+  f.host.files["c.inc"] = "K .set 1\n";
+  f.host.changes_after_read["c.inc"] = "K .set 2\n";
+  f.assemble(" .copy c.inc\n MOV #K,R5\n");
+  EXPECT_EQ((std::vector<std::string>{"1: " + std::string(CONFLICT),
+                                      "2: WARNING - SYMBOL DEFINED AFTER USE - NO OPTIMIZATION"}),
+            f.messages_by_line());
+  EXPECT_EQ("35 40 01 00", f.section_hex(".text"));
+}
+
 // The run's own outputs read as missing files, in both passes, so the two
 // passes read the same text. A file of the object's name is no output
 // under -a or when the object has another name, and is read.

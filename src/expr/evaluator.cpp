@@ -361,9 +361,12 @@ Symbol* alias_target(Assembler& as, Symbol* s) {
 void fill_symbol_term(Assembler& as, ExprValue& slot) {
   Symbol* s = find_symbol(as, LOOKUP_USE, as.scan.token_text);
   if (!s) {  // pass 1: not known yet
+    ++state(as).varying_terms;
     slot.defined = false;
     return;
   }
+  // A register's record never changes: no directive defines one again.
+  if (s->state != SYM_PREDEFINED || !(s->flags & F_REGISTER) || s->alias || s->members) ++state(as).varying_terms;
   if (s->flags & F_LABEL_DIFFERENCE) state(as).label_difference = true;
   MemberSelection members;
   if (s->members) members = select_members(as, *s);
@@ -436,6 +439,7 @@ bool word_pair(Assembler& as) {
 
 // builtin ( arguments ): the handler runs with the result slot on top.
 bool builtin_call(Assembler& as) {
+  ++state(as).varying_terms;
   const Operation* fn = as.scan.token_builtin;
   next_token(as);
   if (as.scan.token_kind != TOK_LPAREN) report_message(as, MSG_OPEN_PAREN_EXPECTED);
@@ -472,6 +476,7 @@ bool parse_primary(Assembler& as) {
     case TOK_REAL: ok = real_primary(as); break;
     case TOK_IDENT: ok = symbol_term(as); break;
     case TOK_DOLLAR:
+      ++state(as).varying_terms;
       ok = push_slot(as);
       if (ok) {
         ExprValue& v = state(as).stack.back();
@@ -482,6 +487,7 @@ bool parse_primary(Assembler& as) {
       }
       break;
     case TOK_LOCAL:
+      ++state(as).varying_terms;
       report_message(as, MSG_ILLEGAL_USE_OF_LOCAL_LABEL);  // only accepted as a whole expression
       return false;
     case TOK_LPAREN:
@@ -652,6 +658,7 @@ void eval_expression(Assembler& as, ExprValue& result, bool allow_label_differen
   ExprValue* value = &ex.stack.front();
   if (s.token_kind == TOK_LOCAL) {
     // A local label is accepted only as the whole expression.
+    ++ex.varying_terms;
     clear_result(result);
     ExprValue v = result;
     v.value = local_label_value(as, s.token_text[1] - '0');

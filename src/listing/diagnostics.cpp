@@ -46,7 +46,10 @@ void set_last_error(Assembler& as) {
 void begin_diagnostics_pass(Diagnostics& d) { d = Diagnostics{}; }
 
 void report_message(Assembler& as, MsgCode code) {
-  if (as.pass.pass_one) return;
+  if (as.pass.pass_one) {
+    ++as.diag.pass1_reports;
+    return;
+  }
   if (as.diag.pending && (is_error(as.diag.pending_code) || !is_error(code))) return;
   as.diag.pending_code = code;
   as.diag.pending = true;

@@ -16,12 +16,15 @@ struct Diagnostics {
   int warning_count = 0;
   char last_error_letter = ' ';
   uint32_t last_error_line = 0;  ///< 0: no message printed yet
+  /// Messages that pass 1 raised and dropped, counted over the pass: a
+  /// statement during which the count stays put raised none.
+  uint32_t pass1_reports = 0;
 };
 
 /// Each pass counts its own messages (only pass 2 reports any).
 void begin_diagnostics_pass(Diagnostics& d);
-/// Records a message for the current statement (pass 2 only): the first
-/// error wins, an error displaces a pending warning.
+/// Records a message for the current statement (pass 2 only; pass 1 only
+/// counts it): the first error wins, an error displaces a pending warning.
 void report_message(Assembler& as, MsgCode code);
 /// Prints the pending message after the statement's listing line.
 void flush_message(Assembler& as);

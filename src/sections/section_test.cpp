@@ -337,7 +337,8 @@ TEST(ValueLog, ReplaysInPassOneOrder) {
 
 // Small values share their entry's byte and larger ones are kept beside it;
 // a read of the wrong kind still steps over its value, so the entries after
-// it read back as logged.
+// it read back as logged. A look at the next entry reads it as the read
+// would, without moving on.
 TEST(ValueLog, SmallAndLargeValuesStayInStep) {
   const std::pair<uint32_t, LogKind> logged[] = {
       {0, LOG_INSTRUCTION_SIZE}, {15, LOG_CONDITION},  {16, LOG_SPACE},     {0xFFFFFFFFu, LOG_EVAL},
@@ -352,8 +353,11 @@ TEST(ValueLog, SmallAndLargeValuesStayInStep) {
     for (size_t i = 0; i < std::size(logged); ++i) {
       auto [v, kind] = logged[i];
       if (i == wrong) {
-        EXPECT_FALSE(log.next_logged_value(kind == LOG_SPACE ? LOG_EVAL : LOG_SPACE)) << i;
+        LogKind other = kind == LOG_SPACE ? LOG_EVAL : LOG_SPACE;
+        EXPECT_FALSE(log.peek_logged_value(other)) << i;
+        EXPECT_FALSE(log.next_logged_value(other)) << i;
       } else {
+        EXPECT_EQ(v, log.peek_logged_value(kind)) << "entry " << i << ", wrong read at " << wrong;
         EXPECT_EQ(v, log.next_logged_value(kind)) << "entry " << i << ", wrong read at " << wrong;
       }
     }
@@ -370,6 +374,7 @@ TEST(ValueLog, SmallAndLargeValuesStayInStep) {
   EXPECT_EQ(15u, log.next_logged_value(LOG_CONDITION));
   EXPECT_EQ(123456u, log.next_logged_value(LOG_SPACE));
   EXPECT_EQ(2u, log.next_logged_value(LOG_INSTRUCTION_SIZE));
+  EXPECT_FALSE(log.peek_logged_value(LOG_INSTRUCTION_SIZE));
   EXPECT_FALSE(log.next_logged_value(LOG_INSTRUCTION_SIZE));
 }
 

@@ -27,6 +27,13 @@ std::optional<uint32_t> ValueLog::next_logged_value(LogKind kind) {
   return v;
 }
 
+std::optional<uint32_t> ValueLog::peek_logged_value(LogKind kind) const {
+  if (index_ >= entries_.size()) return std::nullopt;
+  uint8_t entry = entries_[index_];
+  if ((entry & KIND_MASK) != kind) return std::nullopt;
+  return entry & INLINE_FLAG ? entry >> VALUE_SHIFT : values_[value_index_];
+}
+
 uint32_t read_logged_value(Assembler& as, LogKind kind) {
   std::optional<uint32_t> v = as.sections.value_log.next_logged_value(kind);
   if (v) return *v;

@@ -41,6 +41,8 @@ class ValueLog {
   /// The value at the index, advancing it; none past what was logged or
   /// when the entry was logged by another kind of statement.
   std::optional<uint32_t> next_logged_value(LogKind kind);
+  /// The value next_logged_value would give, without advancing.
+  std::optional<uint32_t> peek_logged_value(LogKind kind) const;
   /// Back to the first value, for pass 2.
   void rewind() {
     index_ = 0;

@@ -112,9 +112,7 @@ bool parse_operands(Assembler& as, uint8_t layout) {
   return true;
 }
 
-uint32_t pass1_size(TargetState& t, uint8_t layout) {
-  if (layout == LAYOUT_JUMP) return 2;
-  Shape sh = shape_of(t, layout);
+uint32_t pass1_size(const Shape& sh) {
   if (!fits(sh.source, SOURCE_MODES | MODE_UNRESOLVED)) return 0;
   if (!fits(sh.destination, DESTINATION_MODES | MODE_UNRESOLVED)) return 0;
   return 2 * static_cast<uint32_t>(word_count(sh));
@@ -164,6 +162,117 @@ uint16_t register_field(const Operand& op) {
   }
 }
 
+// ---- replay ----
+//
+// An instruction whose operands are only registers and constants encodes
+// to the same words in both passes, wherever it stands: pass 1 encodes it
+// and keeps the words, and pass 2 takes them when its line reads the same,
+// without parsing the operands again. The size pass 1 logs says so.
+
+// The most bytes one instruction takes: its word and two extension words.
+constexpr uint32_t MAX_INSTRUCTION_BYTES = 6;
+// Added to the logged size of an instruction kept for replay.
+constexpr uint32_t SIZE_REPLAYED = 8;
+static_assert(SIZE_REPLAYED > MAX_INSTRUCTION_BYTES, "the mark leaves every size readable");
+
+// A record: the line's fingerprint in two words, then the instruction's.
+constexpr size_t FINGERPRINT_WORDS = 2;
+
+// The text the statement is scanned from, with the operation it names: a
+// pass 2 line whose fingerprint is that of the line pass 1 kept is taken
+// to read the same.
+inline uint32_t line_fingerprint(const Assembler& as) {
+  constexpr uint64_t MULTIPLIER = 0x9E3779B97F4A7C15ull;
+  std::string_view text = as.scan.scan_text;
+  const char* p = text.data();
+  size_t n = text.size();
+  uint64_t h = (n << 32 | as.target.current_opcode) * MULTIPLIER;
+  if (n < 8) {
+    for (size_t k = 0; k < n; ++k) h = (h ^ static_cast<uint8_t>(p[k])) * MULTIPLIER;
+  } else {
+    // Eight bytes at a time; the last eight overlap the ones before them
+    // rather than read past the text.
+    for (; n > 8; p += 8, n -= 8) h = (h ^ load_word(p)) * MULTIPLIER;
+    h = (h ^ load_word(p + n - 8)) * MULTIPLIER;
+  }
+  return static_cast<uint32_t>(h >> 32);
+}
+
+// The line is scanned as it stands: no substitution has changed it, none
+// is in progress, and none can happen in the operands.
+inline bool scanned_as_written(const Assembler& as) {
+  const ScanState& s = as.scan;
+  return s.subst_depth == 0 && !as.stmt.line_substituted && (s.subst_suppressed || as.subst.table.empty());
+}
+
+// An operand that encodes alike in both passes: an absolute value of
+// constants and registers, in a mode that no place or later definition
+// decides.
+inline bool constant_operand(const Operand* op) {
+  if (!op) return true;
+  constexpr uint16_t plain = MODES_REGISTER | MODES_CONSTANT | MODE_INDIRECT | MODE_AUTOINC | MODE_IMMEDIATE |
+                             MODE_ABSOLUTE;
+  bool abs_defined = (op->value.kind & EXPR_ABS) && op->value.defined;
+  if (op->mode & plain) return abs_defined;
+  if (op->mode != MODE_INDEXED) return false;
+  return abs_defined && op->index.is_register && (op->index.kind & EXPR_ABS) && op->index.defined;
+}
+
+// Pass 1, after an instruction of `size` bytes of shape `sh` was sized:
+// keeps its words for pass 2 when its operands allow, the statement has
+// ended, and neither the parse nor the encoding raised a message since
+// `reports`, nor read a varying term since `varying`. True when kept.
+bool keep_for_replay(Assembler& as, const FormatClass& row, const Shape& sh, uint32_t size, uint32_t reports,
+                     uint32_t varying) {
+  TargetState& t = as.target;
+  if (size == 0 || as.expr.varying_terms != varying || as.scan.token_kind != TOK_END || !scanned_as_written(as)) {
+    return false;
+  }
+  if (!constant_operand(sh.source) || !constant_operand(sh.destination)) return false;
+  if (!fits(sh.source, SOURCE_MODES) || !fits(sh.destination, DESTINATION_MODES)) return false;
+  t.current_opcode = as.stmt.current_operation->opcode;
+  Encoding e = encode_words(as, static_cast<uint16_t>(row.implied | shape_bits(sh)), sh.placed, word_count(sh));
+  if (e.reloc_count != 0 || as.diag.pass1_reports != reports || 2 * static_cast<uint32_t>(e.word_count) != size) {
+    return false;
+  }
+  uint32_t fingerprint = line_fingerprint(as);
+  uint16_t* record = t.replay.append(FINGERPRINT_WORDS + static_cast<size_t>(e.word_count));
+  record[0] = static_cast<uint16_t>(fingerprint);
+  record[1] = static_cast<uint16_t>(fingerprint >> 16);
+  for (int k = 0; k < e.word_count; ++k) record[FINGERPRINT_WORDS + static_cast<size_t>(k)] = e.words[k];
+  return true;
+}
+
+// The size pass 1 gave this instruction; a replayed one's record is
+// stepped over. A size that no instruction can have means the passes read
+// other text: a conflict, with nothing to fill.
+uint32_t logged_instruction_size(Assembler& as) {
+  uint32_t size = read_logged_value(as, LOG_INSTRUCTION_SIZE);
+  if (size >= SIZE_REPLAYED) {
+    size -= SIZE_REPLAYED;
+    as.target.replay.skip(FINGERPRINT_WORDS + size / 2);
+  }
+  if (size <= MAX_INSTRUCTION_BYTES) return size;
+  report_message(as, MSG_PASS1_PASS2_OPERAND_CONFLICT);
+  return 0;
+}
+
+// Pass 2: emits the instruction pass 1 kept for it, if this line is the
+// one it kept, and ends the statement; false when the operands are to be
+// parsed.
+bool replay_instruction(Assembler& as) {
+  std::optional<uint32_t> logged = as.sections.value_log.peek_logged_value(LOG_INSTRUCTION_SIZE);
+  if (!logged || *logged < SIZE_REPLAYED || *logged - SIZE_REPLAYED > MAX_INSTRUCTION_BYTES) return false;
+  if (!scanned_as_written(as)) return false;
+  size_t words = (*logged - SIZE_REPLAYED) / 2;
+  const uint16_t* record = as.target.replay.peek(FINGERPRINT_WORDS + words);
+  if (!record || (record[0] | uint32_t{record[1]} << 16) != line_fingerprint(as)) return false;
+  logged_instruction_size(as);  // steps over the record, whose words stay in place
+  emit_words(as, record + FINGERPRINT_WORDS, static_cast<int>(words));
+  end_scan(as.scan);
+  return true;
+}
+
 }  // namespace
 
 void size_instruction(Assembler& as) {
@@ -177,29 +286,25 @@ void size_instruction(Assembler& as) {
     sec.statement_size = 2;
     return;
   }
+  uint32_t reports = as.diag.pass1_reports;
+  uint32_t varying = as.expr.varying_terms;
   next_token(as);
-  uint32_t size = parse_operands(as, row.layout) ? pass1_size(t, row.layout) : 0;
+  uint32_t size = 0;
+  bool kept = false;
+  if (parse_operands(as, row.layout)) {
+    if (row.layout == LAYOUT_JUMP) {
+      size = 2;
+    } else {
+      Shape sh = shape_of(t, row.layout);
+      size = pass1_size(sh);
+      kept = keep_for_replay(as, row, sh, size, reports, varying);
+    }
+  }
   sec.statement_size = size;
   // An invalid operand logs a size too (0), so that pass 2, which reads
   // one for every instruction with operands, stays in step with the log.
-  sec.value_log.log_value(size, LOG_INSTRUCTION_SIZE);
+  sec.value_log.log_value(kept ? size + SIZE_REPLAYED : size, LOG_INSTRUCTION_SIZE);
 }
-
-namespace {
-
-// The most bytes one instruction takes: its word and two extension words.
-constexpr uint32_t MAX_INSTRUCTION_BYTES = 6;
-
-// The size pass 1 gave this instruction. One that no instruction can have
-// means the passes read other text: a conflict, with nothing to fill.
-uint32_t logged_instruction_size(Assembler& as) {
-  uint32_t size = read_logged_value(as, LOG_INSTRUCTION_SIZE);
-  if (size <= MAX_INSTRUCTION_BYTES) return size;
-  report_message(as, MSG_PASS1_PASS2_OPERAND_CONFLICT);
-  return 0;
-}
-
-}  // namespace
 
 void encode_instruction(Assembler& as) {
   TargetState& t = as.target;
@@ -207,6 +312,7 @@ void encode_instruction(Assembler& as) {
   const FormatClass& row = format_class(operation.iclass);
   t.current_opcode = operation.opcode;
   as.stmt.listing_form = FORM_CODE;
+  if (row.layout != LAYOUT_FIXED && replay_instruction(as)) return;
   next_token(as);
   if (row.layout == LAYOUT_FIXED) {
     emit_instruction(as, row.implied, 0, 1);

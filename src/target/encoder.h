@@ -10,10 +10,13 @@ struct Assembler;
 struct ExprValue;
 
 /// Pass 1: parses the operands, sets statement_size and logs it (the
-/// operand-less classes log nothing).
+/// operand-less classes log nothing). An instruction whose operands are
+/// only registers and constants is encoded too, and its words kept for
+/// pass 2.
 void size_instruction(Assembler& as);
 /// Pass 2: parses the operands again and emits the instruction, using the
-/// size pass 1 logged; the line is listed with its code.
+/// size pass 1 logged, or emits the words pass 1 kept when the line reads
+/// as it did then; the line is listed with its code.
 void encode_instruction(Assembler& as);
 /// A relocation an extension word needs, for add_relocation.
 struct RelocationRequest {
