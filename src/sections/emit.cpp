@@ -91,11 +91,7 @@ void emit_words(Assembler& as, const uint16_t* words, int count) {
   if (!as.pass.pass_one && appends(as, *st.current_section)) {
     // The usual case, settled once for every byte.
     Section& s = *st.current_section;
-    auto name_of = [&s] { return section_name_view(s); };
-    for (int k = 0; k < count; ++k) {
-      s.object.raw.append_byte(as.host, name_of, static_cast<uint8_t>(words[k] & 0xFF));
-      s.object.raw.append_byte(as.host, name_of, static_cast<uint8_t>(words[k] >> 8));
-    }
+    s.object.raw.append_words(as.host, [&s] { return section_name_view(s); }, words, static_cast<size_t>(count));
     st.location_counter += 2 * static_cast<uint32_t>(count);
     return;
   }

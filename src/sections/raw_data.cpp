@@ -3,25 +3,36 @@
 #include "sections/raw_data.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "driver/fatal.h"
 #include "listing/format.h"
 
 void RawData::spill(Host& host, std::string_view section_name) {
   if (!spill_file_) spill_file_ = host.create_scratch_file();
-  std::string_view bytes(reinterpret_cast<const char*>(buffer_.data()), buffer_.size());
+  std::string_view bytes(reinterpret_cast<const char*>(bytes_.get()), held_);
   if (!spill_file_ || !spill_file_->seek_end() || !spill_file_->write(bytes)) {
     throw FatalError{strprintf("Section %8s too large, aborting\n", std::string(section_name).c_str())};
   }
-  spilled_ += buffer_.size();
-  buffer_.clear();
+  spilled_ += held_;
+  held_ = 0;
+}
+
+void RawData::grow(size_t need) {
+  size_t room = std::min(BLOCK, std::max({need, 2 * room_, size_t{64}}));
+  std::unique_ptr<uint8_t[]> bytes(new uint8_t[room]);
+  if (held_ > 0) std::memcpy(bytes.get(), bytes_.get(), held_);
+  bytes_ = std::move(bytes);
+  room_ = room;
 }
 
 void RawData::append(Host& host, std::string_view section_name, const uint8_t* bytes, size_t count) {
   while (count > 0) {
-    if (buffer_.size() >= BLOCK) spill(host, section_name);
-    size_t take = std::min(count, BLOCK - buffer_.size());
-    buffer_.insert(buffer_.end(), bytes, bytes + take);
+    if (held_ >= BLOCK) spill(host, section_name);
+    size_t take = std::min(count, BLOCK - held_);
+    if (held_ + take > room_) grow(held_ + take);
+    std::memcpy(bytes_.get() + held_, bytes, take);
+    held_ += take;
     bytes += take;
     count -= take;
   }
@@ -29,7 +40,7 @@ void RawData::append(Host& host, std::string_view section_name, const uint8_t* b
 
 uint8_t RawData::byte_at(uint64_t offset) const {
   if (offset >= size()) return 0;
-  if (offset >= spilled_) return buffer_[static_cast<size_t>(offset - spilled_)];
+  if (offset >= spilled_) return bytes_[static_cast<size_t>(offset - spilled_)];
   // Rare: a listing line whose bytes straddle a spill.
   char c = 0;
   if (!spill_file_->seek(offset) || spill_file_->read(&c, 1) != 1) c = 0;
@@ -40,7 +51,7 @@ uint8_t RawData::byte_at(uint64_t offset) const {
 void RawData::set_byte(uint64_t offset, uint8_t value) {
   if (offset >= size()) return;
   if (offset >= spilled_) {
-    buffer_[static_cast<size_t>(offset - spilled_)] = value;
+    bytes_[static_cast<size_t>(offset - spilled_)] = value;
     return;
   }
   char c = static_cast<char>(value);
@@ -61,12 +72,13 @@ bool RawData::write_to(HostFile& out) const {
     }
     spill_file_->seek_end();
   }
-  return out.write(std::string_view(reinterpret_cast<const char*>(buffer_.data()), buffer_.size()));
+  return out.write(std::string_view(reinterpret_cast<const char*>(bytes_.get()), held_));
 }
 
 void RawData::clear() {
-  buffer_.clear();
-  buffer_.shrink_to_fit();
+  bytes_.reset();
+  held_ = 0;
+  room_ = 0;
   if (spill_file_) spill_file_->close();
   spill_file_.reset();
   spilled_ = 0;

@@ -51,6 +51,45 @@ TEST(RawData, SpillsBeyondOneBlockAndKeepsOrder) {
   EXPECT_TRUE(host.files.empty());  // nothing ever had a name
 }
 
+// Bytes, runs and words appended in turn, so that each kind of append
+// meets a block's end at every offset: all land in order, words low byte
+// first, and a held byte can still be replaced.
+TEST(RawData, EveryKindOfAppendKeepsOrderAcrossBlocks) {
+  FakeHost host;
+  RawData raw;
+  auto name = [] { return std::string_view(".text"); };
+  std::string expected;
+  uint8_t next = 0;
+  for (int i = 0; expected.size() < 2 * RawData::BLOCK + 100; ++i) {
+    size_t count = 1 + static_cast<size_t>(i) % 3;
+    if (i % 3 == 0) {
+      raw.append_byte(host, name, next);
+      expected.push_back(static_cast<char>(next++));
+    } else if (i % 3 == 1) {
+      uint8_t run[3] = {next, static_cast<uint8_t>(next + 1), static_cast<uint8_t>(next + 2)};
+      raw.append(host, ".text", run, count);
+      for (size_t k = 0; k < count; ++k) expected.push_back(static_cast<char>(next++));
+    } else {
+      uint16_t words[3];
+      for (size_t k = 0; k < count; ++k) {
+        words[k] = static_cast<uint16_t>(next | (next + 1) << 8);
+        expected.push_back(static_cast<char>(next++));
+        expected.push_back(static_cast<char>(next++));
+      }
+      raw.append_words(host, name, words, count);
+    }
+  }
+  EXPECT_EQ(expected.size(), raw.size());
+  EXPECT_EQ(2 * RawData::BLOCK, raw.spilled());
+  uint64_t last = expected.size() - 1;
+  raw.set_byte(last, 0x5A);
+  expected[last] = 0x5A;
+  StringFile out;
+  ASSERT_TRUE(raw.write_to(out));
+  EXPECT_EQ(expected, out.data);
+  EXPECT_EQ(0x5A, raw.byte_at(last));
+}
+
 TEST(RawData, SpillFailureIsFatal) {
   FakeHost host;
   host.scratch_fails = true;
