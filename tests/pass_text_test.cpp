@@ -64,6 +64,8 @@ TEST(PassText, ChangedInstructionsAreEncodedAsPass2ReadsThem) {
       {"other registers", " MOV R4,R5\n", " MOV R6,R7\n"},
       {"another constant", " MOV #1,R5\n ADD 2(R4),R6\n", " MOV #2,R5\n ADD 4(R4),R6\n"},
       {"another operation", " ADD R4,R5\n", " SUB R4,R5\n"},
+      {"a quoted semicolon", " MOV #';',R5 ; one\n", " MOV #';',R6 ; one\n"},
+      {"a comment moved into the statement", " MOV #1,R5 ;,R6\n", " MOV #1,R5 ,R6\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -77,6 +79,7 @@ TEST(PassText, ChangedInstructionsAreEncodedAsPass2ReadsThem) {
     alone.assemble(" .copy c.inc\n");
     EXPECT_EQ(0, alone.status) << alone.console();
     EXPECT_EQ(0, changed.status) << changed.console();
+    EXPECT_EQ(alone.messages_by_line(), changed.messages_by_line());
     EXPECT_FALSE(alone.section_hex(".text").empty());
     EXPECT_EQ(alone.section_hex(".text"), changed.section_hex(".text"));
   }

@@ -166,8 +166,8 @@ uint16_t register_field(const Operand& op) {
 //
 // An instruction whose operands are only registers and constants encodes
 // to the same words in both passes, wherever it stands: pass 1 encodes it
-// and keeps the words, and pass 2 takes them when its line reads the same,
-// without parsing the operands again. The size pass 1 logs says so.
+// and keeps the words, and pass 2 takes them when the statement reads the
+// same, without parsing the operands again. The size pass 1 logs says so.
 
 // The most bytes one instruction takes: its word and two extension words.
 constexpr uint32_t MAX_INSTRUCTION_BYTES = 6;
@@ -175,23 +175,25 @@ constexpr uint32_t MAX_INSTRUCTION_BYTES = 6;
 constexpr uint32_t SIZE_REPLAYED = 8;
 static_assert(SIZE_REPLAYED > MAX_INSTRUCTION_BYTES, "the mark leaves every size readable");
 
-// A record: the line's fingerprint in two words, then the instruction's.
+// A record: the fingerprint of the statement's text in two words, the
+// length of that text, then the instruction's words.
 constexpr size_t FINGERPRINT_WORDS = 2;
+constexpr size_t RECORD_HEAD = FINGERPRINT_WORDS + 1;
 
-// The text the statement is scanned from, with the operation it names: a
-// pass 2 line whose fingerprint is that of the line pass 1 kept is taken
-// to read the same.
-inline uint32_t line_fingerprint(const Assembler& as) {
+// The first `length` bytes of the text the statement is scanned from, with
+// the operation it names: a pass 2 statement whose fingerprint is that of
+// the one pass 1 kept is taken to read the same. The comment is left out,
+// so that a long one costs nothing.
+inline uint32_t statement_fingerprint(const Assembler& as, int length) {
   constexpr uint64_t MULTIPLIER = 0x9E3779B97F4A7C15ull;
-  std::string_view text = as.scan.scan_text;
-  const char* p = text.data();
-  size_t n = text.size();
+  const char* p = as.scan.scan_text.data();
+  size_t n = static_cast<size_t>(length);
   uint64_t h = (n << 32 | as.target.current_opcode) * MULTIPLIER;
   if (n < 8) {
     for (size_t k = 0; k < n; ++k) h = (h ^ static_cast<uint8_t>(p[k])) * MULTIPLIER;
   } else {
     // Eight bytes at a time; the last eight overlap the ones before them
-    // rather than read past the text.
+    // rather than read past the statement.
     for (; n > 8; p += 8, n -= 8) h = (h ^ load_word(p)) * MULTIPLIER;
     h = (h ^ load_word(p + n - 8)) * MULTIPLIER;
   }
@@ -230,16 +232,20 @@ bool keep_for_replay(Assembler& as, const FormatClass& row, const Shape& sh, uin
   }
   if (!constant_operand(sh.source) || !constant_operand(sh.destination)) return false;
   if (!fits(sh.source, SOURCE_MODES) || !fits(sh.destination, DESTINATION_MODES)) return false;
+  // The statement's own text: up to its comment, or the whole line.
+  int length = as.scan.comment_pos >= 0 ? as.scan.comment_pos : as.scan.scan_last;
+  if (length > UINT16_MAX) return false;
   t.current_opcode = as.stmt.current_operation->opcode;
   Encoding e = encode_words(as, static_cast<uint16_t>(row.implied | shape_bits(sh)), sh.placed, word_count(sh));
   if (e.reloc_count != 0 || as.diag.pass1_reports != reports || 2 * static_cast<uint32_t>(e.word_count) != size) {
     return false;
   }
-  uint32_t fingerprint = line_fingerprint(as);
-  uint16_t* record = t.replay.append(FINGERPRINT_WORDS + static_cast<size_t>(e.word_count));
+  uint32_t fingerprint = statement_fingerprint(as, length);
+  uint16_t* record = t.replay.append(RECORD_HEAD + static_cast<size_t>(e.word_count));
   record[0] = static_cast<uint16_t>(fingerprint);
   record[1] = static_cast<uint16_t>(fingerprint >> 16);
-  for (int k = 0; k < e.word_count; ++k) record[FINGERPRINT_WORDS + static_cast<size_t>(k)] = e.words[k];
+  record[2] = static_cast<uint16_t>(length);
+  for (int k = 0; k < e.word_count; ++k) record[RECORD_HEAD + static_cast<size_t>(k)] = e.words[k];
   return true;
 }
 
@@ -250,7 +256,7 @@ uint32_t logged_instruction_size(Assembler& as) {
   uint32_t size = read_logged_value(as, LOG_INSTRUCTION_SIZE);
   if (size >= SIZE_REPLAYED) {
     size -= SIZE_REPLAYED;
-    as.target.replay.skip(FINGERPRINT_WORDS + size / 2);
+    as.target.replay.skip(RECORD_HEAD + size / 2);
   }
   if (size <= MAX_INSTRUCTION_BYTES) return size;
   report_message(as, MSG_PASS1_PASS2_OPERAND_CONFLICT);
@@ -265,10 +271,15 @@ bool replay_instruction(Assembler& as) {
   if (!logged || *logged < SIZE_REPLAYED || *logged - SIZE_REPLAYED > MAX_INSTRUCTION_BYTES) return false;
   if (!scanned_as_written(as)) return false;
   size_t words = (*logged - SIZE_REPLAYED) / 2;
-  const uint16_t* record = as.target.replay.peek(FINGERPRINT_WORDS + words);
-  if (!record || (record[0] | uint32_t{record[1]} << 16) != line_fingerprint(as)) return false;
+  const uint16_t* record = as.target.replay.peek(RECORD_HEAD + words);
+  if (!record) return false;
+  // The statement ends as it did in pass 1: at a ";" or at the line's end.
+  const ScanState& s = as.scan;
+  int length = record[2];
+  if (length > s.scan_last || (length < s.scan_last && s.scan_text[static_cast<size_t>(length)] != ';')) return false;
+  if ((record[0] | uint32_t{record[1]} << 16) != statement_fingerprint(as, length)) return false;
   logged_instruction_size(as);  // steps over the record, whose words stay in place
-  emit_words(as, record + FINGERPRINT_WORDS, static_cast<int>(words));
+  emit_words(as, record + RECORD_HEAD, static_cast<int>(words));
   end_scan(as.scan);
   return true;
 }
