@@ -15,10 +15,6 @@ class RawData {
  public:
   static constexpr size_t BLOCK = 64000;
 
-  RawData() = default;
-  RawData(RawData&&) = default;
-  RawData& operator=(RawData&&) = default;
-
   /// Appends bytes; a full block is first moved to the scratch file.
   /// Throws FatalError ("Section %8s too large, aborting") when that fails.
   void append(Host& host, std::string_view section_name, const uint8_t* bytes, size_t count);

@@ -22,7 +22,8 @@ void ValueLog::log_any_value(uint32_t v, LogKind kind) {
 std::optional<uint32_t> ValueLog::next_logged_value(LogKind kind) {
   if (index_ >= entries_.size()) return std::nullopt;
   uint8_t entry = entries_[index_++];
-  uint32_t v = entry & INLINE_FLAG ? entry >> VALUE_SHIFT : values_[value_index_++];
+  uint32_t v = value_of(entry);
+  if (!(entry & INLINE_FLAG)) ++value_index_;
   if ((entry & KIND_MASK) != kind) return std::nullopt;
   return v;
 }
@@ -31,7 +32,7 @@ std::optional<uint32_t> ValueLog::peek_logged_value(LogKind kind) const {
   if (index_ >= entries_.size()) return std::nullopt;
   uint8_t entry = entries_[index_];
   if ((entry & KIND_MASK) != kind) return std::nullopt;
-  return entry & INLINE_FLAG ? entry >> VALUE_SHIFT : values_[value_index_];
+  return value_of(entry);
 }
 
 uint32_t read_logged_value(Assembler& as, LogKind kind) {

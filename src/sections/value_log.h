@@ -65,6 +65,8 @@ class ValueLog {
     return static_cast<uint8_t>(kind | INLINE_FLAG | (v << VALUE_SHIFT));
   }
   void log_any_value(uint32_t v, LogKind kind);
+  /// The value of `entry`, the one at the index.
+  uint32_t value_of(uint8_t entry) const { return entry & INLINE_FLAG ? entry >> VALUE_SHIFT : values_[value_index_]; }
 
   std::vector<uint8_t> entries_;
   std::vector<uint32_t> values_;

@@ -89,6 +89,12 @@ struct SubstState {
   ExpandedLine expanded = EXPANDED_NONE;
 };
 
+/// Whether a name read now may be replaced by a substitution symbol's
+/// string: substitution is on in the pass and some symbol exists.
+inline bool substitution_possible(const ScanState& s, const SubstState& subst) {
+  return !s.subst_suppressed && !subst.table.empty();
+}
+
 /// Each pass starts without substitution symbols.
 void begin_subst_pass(Assembler& as);
 

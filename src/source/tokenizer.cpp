@@ -227,7 +227,7 @@ bool scan_identifier(Assembler& as) {
     if (s.token_kind != TOK_IDENT) return false;
   }
   // Until the first substitution symbol of the pass exists this costs two tests.
-  return !s.subst_suppressed && !as.subst.table.empty() && substitute_identifier(as, s.token_text, token_start);
+  return substitution_possible(s, as.subst) && substitute_identifier(as, s.token_text, token_start);
 }
 
 // An identifier that starts with ".": directive names and section names.
@@ -522,7 +522,7 @@ inline void take_line_name(Assembler& as, const char* text, int pos, int end) {
   switch (s.char_class) {
     case CLASS_END: s.token_kind = TOK_END; return true;
     case CLASS_IDENT: {
-      if (c == '$' || (!s.subst_suppressed && !as.subst.table.empty())) return false;
+      if (c == '$' || substitution_possible(s, as.subst)) return false;
       int end = line_name_end(text, pos + 1, s.operation_field_mode && !s.token_at_column1);
       if (text[end] == '?') return false;
       take_line_name(as, text, pos, end);
@@ -654,7 +654,7 @@ inline void begin_token(Assembler& as) {
   }
   int end;
   if (cls == CLASS_IDENT) {
-    if (c == '$' || (!s.subst_suppressed && !as.subst.table.empty())) return false;
+    if (c == '$' || substitution_possible(s, as.subst)) return false;
     end = line_name_end(text, pos + 1, s.operation_field_mode && !column1);
     if (end - pos > static_cast<int>(SHORT_NAME) || text[end] == '?') return false;
   } else if (cls == CLASS_OTHER && c != '.' && char_tokens[c].kind != TOK_NONE) {

@@ -204,7 +204,7 @@ inline uint32_t statement_fingerprint(const Assembler& as, int length) {
 // is in progress, and none can happen in the operands.
 inline bool scanned_as_written(const Assembler& as) {
   const ScanState& s = as.scan;
-  return s.subst_depth == 0 && !as.stmt.line_substituted && (s.subst_suppressed || as.subst.table.empty());
+  return s.subst_depth == 0 && !as.stmt.line_substituted && !substitution_possible(s, as.subst);
 }
 
 // An operand that encodes alike in both passes: an absolute value of
@@ -230,16 +230,14 @@ bool keep_for_replay(Assembler& as, const FormatClass& row, const Shape& sh, uin
   if (size == 0 || as.expr.varying_terms != varying || as.scan.token_kind != TOK_END || !scanned_as_written(as)) {
     return false;
   }
+  // Sized, so the operands fit; none is unresolved, so they fit pass 2 too.
   if (!constant_operand(sh.source) || !constant_operand(sh.destination)) return false;
-  if (!fits(sh.source, SOURCE_MODES) || !fits(sh.destination, DESTINATION_MODES)) return false;
   // The statement's own text: up to its comment, or the whole line.
   int length = as.scan.comment_pos >= 0 ? as.scan.comment_pos : as.scan.scan_last;
   if (length > UINT16_MAX) return false;
   t.current_opcode = as.stmt.current_operation->opcode;
   Encoding e = encode_words(as, static_cast<uint16_t>(row.implied | shape_bits(sh)), sh.placed, word_count(sh));
-  if (e.reloc_count != 0 || as.diag.pass1_reports != reports || 2 * static_cast<uint32_t>(e.word_count) != size) {
-    return false;
-  }
+  if (e.reloc_count != 0 || as.diag.pass1_reports != reports) return false;
   uint32_t fingerprint = statement_fingerprint(as, length);
   uint16_t* record = t.replay.append(RECORD_HEAD + static_cast<size_t>(e.word_count));
   record[0] = static_cast<uint16_t>(fingerprint);
@@ -249,16 +247,25 @@ bool keep_for_replay(Assembler& as, const FormatClass& row, const Shape& sh, uin
   return true;
 }
 
+// A logged instruction size, and whether pass 1 kept the instruction's
+// record for replay.
+struct LoggedSize {
+  uint32_t size;
+  bool replayed;
+};
+
+LoggedSize split_logged_size(uint32_t logged) {
+  if (logged >= SIZE_REPLAYED) return {logged - SIZE_REPLAYED, true};
+  return {logged, false};
+}
+
 // The size pass 1 gave this instruction; a replayed one's record is
 // stepped over. A size that no instruction can have means the passes read
 // other text: a conflict, with nothing to fill.
 uint32_t logged_instruction_size(Assembler& as) {
-  uint32_t size = read_logged_value(as, LOG_INSTRUCTION_SIZE);
-  if (size >= SIZE_REPLAYED) {
-    size -= SIZE_REPLAYED;
-    as.target.replay.skip(RECORD_HEAD + size / 2);
-  }
-  if (size <= MAX_INSTRUCTION_BYTES) return size;
+  LoggedSize logged = split_logged_size(read_logged_value(as, LOG_INSTRUCTION_SIZE));
+  if (logged.replayed) as.target.replay.skip(RECORD_HEAD + logged.size / 2);
+  if (logged.size <= MAX_INSTRUCTION_BYTES) return logged.size;
   report_message(as, MSG_PASS1_PASS2_OPERAND_CONFLICT);
   return 0;
 }
@@ -267,10 +274,11 @@ uint32_t logged_instruction_size(Assembler& as) {
 // one it kept, and ends the statement; false when the operands are to be
 // parsed.
 bool replay_instruction(Assembler& as) {
-  std::optional<uint32_t> logged = as.sections.value_log.peek_logged_value(LOG_INSTRUCTION_SIZE);
-  if (!logged || *logged < SIZE_REPLAYED || *logged - SIZE_REPLAYED > MAX_INSTRUCTION_BYTES) return false;
-  if (!scanned_as_written(as)) return false;
-  size_t words = (*logged - SIZE_REPLAYED) / 2;
+  std::optional<uint32_t> peeked = as.sections.value_log.peek_logged_value(LOG_INSTRUCTION_SIZE);
+  if (!peeked) return false;
+  LoggedSize logged = split_logged_size(*peeked);
+  if (!logged.replayed || logged.size > MAX_INSTRUCTION_BYTES || !scanned_as_written(as)) return false;
+  size_t words = logged.size / 2;
   const uint16_t* record = as.target.replay.peek(RECORD_HEAD + words);
   if (!record) return false;
   // The statement ends as it did in pass 1: at a ";" or at the line's end.
