@@ -3,11 +3,16 @@
 
 Generates the sources (bench/gen.py) in a work directory, then runs, round
 after round and one after the other, the floor program and each assembler
-case, and prints for each the median wall time, its ratio to its base and
-the peak resident memory. After every assembler run the object file's
-sections are compared with the bytes the generator expects, so a fast wrong
-run cannot pass. A second table runs the default source at several sizes
-and gives the time per line against the smallest.
+case (each round starts one case further on), and prints for each the
+median wall time, its ratio to its base and the peak resident memory.
+Beside the ratio of the medians stands the paired ratio, the median of the
+ratios within each round. The paired ratio judges the target: a slow
+stretch of a shared machine that spans a round slows both cases of a pair
+alike, where the medians of the two may come from different stretches.
+After every assembler run the object file's sections are compared with the
+bytes the generator expects, so a fast wrong run cannot pass. A second
+table runs the default source at several sizes and gives the time per line
+against the smallest.
 
 With a second assembler (BASE, an earlier build), every case also runs with
 it, interleaved in the same rounds, so that before and after are measured
@@ -104,19 +109,29 @@ def median(values):
 
 def measure(dir_, cases, rounds):
     """Runs the cases (name, argv, checked source or None) in interleaved
-    rounds; name -> (median wall seconds, median processor seconds, peak KiB)."""
+    rounds, each round starting one case further on, so that no case always
+    follows the same one; name -> (median wall seconds, median processor
+    seconds, peak KiB, the wall seconds of each round)."""
     walls = {name: [] for name, _, _ in cases}
     cpus = {name: [] for name, _, _ in cases}
     peaks = {name: 0 for name, _, _ in cases}
-    for _ in range(rounds):
-        for name, argv, source in cases:
+    for r in range(rounds):
+        shift = r % len(cases)
+        for name, argv, source in cases[shift:] + cases[:shift]:
             wall, cpu, peak = run_timed(argv, dir_)
             walls[name].append(wall)
             cpus[name].append(cpu)
             peaks[name] = max(peaks[name], peak)
             if source:
                 check_object(dir_, source, source[:-4] + ".obj")
-    return {name: (median(walls[name]), median(cpus[name]), peaks[name]) for name in walls}
+    return {name: (median(walls[name]), median(cpus[name]), peaks[name], walls[name]) for name in walls}
+
+
+def paired_ratio(result, name, to):
+    """The median over the rounds of the case's wall time over its base's in
+    the same round: a slow stretch of the machine that spans a round slows
+    both alike and cancels out."""
+    return median([a / b for a, b in zip(result[name][3], result[to][3])])
 
 
 def main():
@@ -146,19 +161,21 @@ def main():
     result = measure(dir_, cases, rounds)
 
     print(f"1,000,000 lines, {rounds} interleaved rounds, medians; every object checked against the expected bytes")
-    print(f"{'case':<23} {'median s':>9} {'ratio':>7} {'to':<21} {'target':>7} {'holds':>6} {'cpu s':>7} "
-          f"{'ratio':>6} {'peak MiB':>9}")
-    wall, cpu, peak = result["floor"]
-    print(f"{'floor':<23} {wall:9.3f} {'':>7} {'':<21} {'':>7} {'':>6} {cpu:7.3f} {'':>6} {peak / 1024:9.1f}")
+    print(f"{'case':<23} {'median s':>9} {'ratio':>7} {'paired':>7} {'to':<21} {'target':>7} {'holds':>6} "
+          f"{'cpu s':>7} {'ratio':>6} {'peak MiB':>9}")
+    wall, cpu, peak, _ = result["floor"]
+    print(f"{'floor':<23} {wall:9.3f} {'':>7} {'':>7} {'':<21} {'':>7} {'':>6} {cpu:7.3f} {'':>6} "
+          f"{peak / 1024:9.1f}")
     for suffix, _ in programs:
         for name, _, _, to, target in rows:
-            wall, cpu, peak = result[name + suffix]
+            wall, cpu, peak, _ = result[name + suffix]
             to_name = to if to == "floor" else to + suffix
             ratio = wall / result[to_name][0]
+            paired = paired_ratio(result, name + suffix, to_name)
             cpu_ratio = cpu / result[to_name][1]
-            holds = "yes" if ratio <= target else "NO"
-            print(f"{name + suffix:<23} {wall:9.3f} {ratio:7.2f} {to_name:<21} {target:6.2f}x {holds:>6} "
-                  f"{cpu:7.3f} {cpu_ratio:6.2f} {peak / 1024:9.1f}")
+            holds = "yes" if paired <= target else "NO"
+            print(f"{name + suffix:<23} {wall:9.3f} {ratio:7.2f} {paired:7.2f} {to_name:<21} {target:6.2f}x "
+                  f"{holds:>6} {cpu:7.3f} {cpu_ratio:6.2f} {peak / 1024:9.1f}")
     limit = 48
     for suffix, _ in programs:
         peak = result["tavasm -q --s" + suffix][2] / 1024
@@ -166,7 +183,8 @@ def main():
               f"{'yes' if peak < limit else 'NO'})")
     if base:
         for name, _, _, _, _ in rows:
-            print(f"{name}: {result[name][0] / result[name + ' (base)'][0]:.2f} of the base's time "
+            print(f"{name}: {result[name][0] / result[name + ' (base)'][0]:.2f} of the base's time, "
+                  f"{paired_ratio(result, name, name + ' (base)'):.2f} paired "
                   f"({result[name][1] / result[name + ' (base)'][1]:.2f} of its processor time)")
 
     print()
@@ -182,7 +200,7 @@ def main():
         first_wall, first_cpu = (t / sizes[0] for t in result[f"{sizes[0]}{suffix}"][:2])
         worst = worst_cpu = 0
         for lines in sizes:
-            wall, cpu, peak = result[f"{lines}{suffix}"]
+            wall, cpu, peak, _ = result[f"{lines}{suffix}"]
             ratio, cpu_ratio = wall / lines / first_wall, cpu / lines / first_cpu
             worst, worst_cpu = max(worst, ratio), max(worst_cpu, cpu_ratio)
             print(f"{str(lines) + suffix:>16} {wall:9.3f} {wall / lines * 1e6:8.3f} {ratio:6.2f} {cpu:7.3f} "
