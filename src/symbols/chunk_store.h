@@ -8,11 +8,22 @@
 #include <cstddef>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <vector>
 
 template <typename T, size_t CHUNK = 1024>
 class ChunkStore {
   static_assert((CHUNK & (CHUNK - 1)) == 0, "a chunk holds a power of two of records");
+  /// Room for one record. A chunk's room is left as it comes: each record
+  /// is made in its room when it is added, so that its memory is written
+  /// once, not also when the chunk is allocated.
+  struct alignas(T) Room {
+    unsigned char bytes[sizeof(T)];
+  };
+  using Chunks = std::vector<std::unique_ptr<Room[]>>;
+  static T& record_at(const Chunks& chunks, size_t i) {
+    return *std::launder(reinterpret_cast<T*>(chunks[i / CHUNK][i % CHUNK].bytes));
+  }
 
  public:
   template <typename Value>
@@ -24,8 +35,8 @@ class ChunkStore {
     using pointer = Value*;
     using reference = Value&;
     Iterator() = default;
-    Iterator(const std::vector<std::unique_ptr<T[]>>* chunks, size_t index) : chunks_(chunks), index_(index) {}
-    reference operator*() const { return (*chunks_)[index_ / CHUNK][index_ % CHUNK]; }
+    Iterator(const Chunks* chunks, size_t index) : chunks_(chunks), index_(index) {}
+    reference operator*() const { return record_at(*chunks_, index_); }
     pointer operator->() const { return &**this; }
     Iterator& operator++() {
       ++index_;
@@ -39,7 +50,7 @@ class ChunkStore {
     bool operator==(const Iterator& other) const { return index_ == other.index_; }
 
    private:
-    const std::vector<std::unique_ptr<T[]>>* chunks_ = nullptr;
+    const Chunks* chunks_ = nullptr;
     size_t index_ = 0;
   };
   using iterator = Iterator<T>;
@@ -48,29 +59,32 @@ class ChunkStore {
   ChunkStore() = default;
   ChunkStore(const ChunkStore&) = delete;
   ChunkStore& operator=(const ChunkStore&) = delete;
+  ~ChunkStore() {
+    for (size_t i = 0; i < size_; ++i) (*this)[i].~T();
+  }
 
   /// A fresh record (a value-initialised T) at the end.
   T& emplace_back() {
-    if (size_ == chunks_.size() * CHUNK) chunks_.push_back(std::make_unique<T[]>(CHUNK));
-    T& record = (*this)[size_];
+    if (size_ == chunks_.size() * CHUNK) chunks_.push_back(std::unique_ptr<Room[]>(new Room[CHUNK]));
+    T* record = ::new (static_cast<void*>(chunks_[size_ / CHUNK][size_ % CHUNK].bytes)) T();
     ++size_;
-    return record;
+    return *record;
   }
   /// Drops the last record; the next one added in its place is fresh.
   void pop_back() {
     --size_;
-    (*this)[size_] = T();
+    (*this)[size_].~T();
   }
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
-  T& operator[](size_t i) { return chunks_[i / CHUNK][i % CHUNK]; }
-  const T& operator[](size_t i) const { return chunks_[i / CHUNK][i % CHUNK]; }
+  T& operator[](size_t i) { return record_at(chunks_, i); }
+  const T& operator[](size_t i) const { return record_at(chunks_, i); }
   iterator begin() { return {&chunks_, 0}; }
   iterator end() { return {&chunks_, size_}; }
   const_iterator begin() const { return {&chunks_, 0}; }
   const_iterator end() const { return {&chunks_, size_}; }
 
  private:
-  std::vector<std::unique_ptr<T[]>> chunks_;  // every record of a chunk is made with it
+  Chunks chunks_;  // the first size_ rooms hold records
   size_t size_ = 0;
 };
