@@ -101,6 +101,56 @@ TEST(PassText, SymbolOperandsAreEncodedAgainInPass2) {
   EXPECT_EQ("35 40 01 00", f.section_hex(".text"));
 }
 
+// Pass 2 takes a label's symbol from pass 1's list of label symbols when
+// the label is the one listed next. Labels that come in another order, or
+// are added, dropped or renamed between the passes, must be defined as a
+// lookup of each name defines them: a run with a cross-reference, which
+// looks every definition up, gives the same messages, bytes and values.
+TEST(PassText, LabelsThatChangeBetweenThePassesAreLookedUp) {
+  struct Case {
+    const char* name;
+    std::string pass1, pass2;  ///< c.inc as each pass reads it
+    std::vector<std::string> options;
+  } cases[] = {
+      {"same labels", "A: NOP\nB: NOP\n", "A: NOP\nB: NOP\n", {}},
+      {"swapped", "A: NOP\nB: NOP\n NOP\n", "B: NOP\n NOP\nA: NOP\n", {}},
+      {"one added before", "A: NOP\nB: NOP\n", "X: NOP\nA: NOP\nB: NOP\n", {}},
+      {"first one dropped", "X: NOP\nA: NOP\nB: NOP\n", "A: NOP\nB: NOP\n", {}},
+      {"renamed", "A: NOP\nB: NOP\n", "Q: NOP\nB: NOP\n", {}},
+      {"other case", "A: NOP\nB: NOP\n", "A: NOP\nb: NOP\n", {}},
+      {"other case, folded under -c", "a: NOP\nB: NOP\n", "A: NOP\nb: NOP\n", {"-c"}},
+      {"long names", "LONG_LABEL_NAME_1: NOP\nLONG_LABEL_NAME_2: NOP\n",
+       "LONG_LABEL_NAME_2: NOP\nLONG_LABEL_NAME_1: NOP\n", {}},
+  };
+  const std::string source = " .copy c.inc\n JMP A\n JMP B\n .word a,b,LONG_LABEL_NAME_1,LONG_LABEL_NAME_2\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AsmFixture runs[2];
+    for (int cross_reference = 0; cross_reference < 2; ++cross_reference) {
+      AsmFixture& f = runs[cross_reference];
+      f.host.files["c.inc"] = c.pass1;
+      f.host.changes_after_read["c.inc"] = c.pass2;
+      std::vector<std::string> options = c.options;
+      if (cross_reference) options.push_back("-x");
+      f.assemble(source, options);
+      EXPECT_TRUE(f.host.changes_after_read.empty());  // pass 2 read the changed text
+    }
+    EXPECT_EQ(runs[1].status, runs[0].status);
+    EXPECT_EQ(runs[1].messages_by_line(), runs[0].messages_by_line());
+    EXPECT_FALSE(runs[0].section_hex(".text").empty());
+    EXPECT_EQ(runs[1].section_hex(".text"), runs[0].section_hex(".text"));
+    for (const char* name : {"A", "B", "X", "Q", "a", "b", "LONG_LABEL_NAME_1", "LONG_LABEL_NAME_2"}) {
+      Symbol* with = runs[1].symbol(name);
+      Symbol* without = runs[0].symbol(name);
+      ASSERT_EQ(with == nullptr, without == nullptr) << name;
+      if (!with) continue;
+      EXPECT_EQ(with->value, without->value) << name;
+      EXPECT_EQ(with->state, without->state) << name;
+      EXPECT_EQ(with->flags, without->flags) << name;
+    }
+  }
+}
+
 // The run's own outputs read as missing files, in both passes, so the two
 // passes read the same text. A file of the object's name is no output
 // under -a or when the object has another name, and is read.

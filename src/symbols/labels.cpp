@@ -7,16 +7,28 @@
 
 namespace {
 
-// Pass 2 defines the labels in the order pass 1 made their symbols, and the
-// store keeps symbols one after the other in that order: the few made
-// after `s` are loaded now, so that the labels that follow find them in
-// the cache. A load past the end of the store's memory is only a hint.
-void prefetch_following_symbols(const Symbol* s) {
-  constexpr size_t AHEAD = 4;
-  uintptr_t from = reinterpret_cast<uintptr_t>(s + 1);
-  for (uintptr_t at = from; at < from + AHEAD * sizeof(Symbol); at += 64) {
-    __builtin_prefetch(reinterpret_cast<const void*>(at));
+// Pass 2's symbol of a label: the next one of pass 1's trail when it is
+// the record of the name (the passes define the same labels in the same
+// order, unless conditional assembly or a changed copy file makes them
+// differ), else the one a lookup finds. The trail's symbol a few labels on
+// is loaded now, so that its label finds it in the cache. With a
+// cross-reference every definition is looked up, which records it.
+Symbol* pass2_label_symbol(Assembler& as, std::string_view name) {
+  SymbolState& st = as.symbols;
+  if (st.label_trail_next < st.label_trail.size() && !as.options.cross_reference) {
+    constexpr size_t AHEAD = 4;
+    if (st.label_trail_next + AHEAD < st.label_trail.size()) {
+      const Symbol* ahead = st.label_trail[st.label_trail_next + AHEAD];
+      __builtin_prefetch(ahead);
+      __builtin_prefetch(reinterpret_cast<const char*>(ahead) + sizeof(Symbol) - 1);
+    }
+    Symbol* s = st.label_trail[st.label_trail_next];
+    if (is_symbol_of(as, *s, name)) {
+      ++st.label_trail_next;
+      return s;
+    }
   }
+  return find_symbol(as, LOOKUP_DEFINE, name);
 }
 
 }  // namespace
@@ -25,6 +37,7 @@ void define_label(Assembler& as, std::string_view name, uint32_t address, Sectio
   if (as.pass.pass_one) {
     bool added;
     Symbol* s = find_or_add_symbol(as, name, added);
+    as.symbols.label_trail.push_back(s);
     if (added) {
       s->state = SYM_DEFINED;
       s->width = 16;
@@ -39,8 +52,7 @@ void define_label(Assembler& as, std::string_view name, uint32_t address, Sectio
     s->flags |= F_DEFINED_THIS_PASS;
     return;
   }
-  Symbol* s = find_symbol(as, LOOKUP_DEFINE, name);
-  prefetch_following_symbols(s);
+  Symbol* s = pass2_label_symbol(as, name);
   if (!(s->state & SYM_DEFINED)) {
     report_message(as, MSG_SYMBOL_USED_IN_BOTH_REF_AND_DEF);
     return;

@@ -38,6 +38,18 @@ void prefetch_symbol(const Assembler& as, NameRef name) {
   as.symbols.symbol_table.prefetch(symbol_lookup_key(as, name));
 }
 
+bool is_symbol_of(const Assembler& as, const Symbol& s, NameRef name) {
+  std::string_view text = name.text();
+  if (s.name.size() != text.size()) return false;
+  if (text.size() > SHORT_NAME) return s.name == symbol_lookup_key(as, name).text;
+  NameWords words = name_words(name);
+  if (!as.options.case_sensitive) {
+    bool lower = false;
+    words = {fold_word(words.first, lower), fold_word(words.rest, lower)};
+  }
+  return padded_name_words(s.name.data(), s.name.size()) == words;
+}
+
 Symbol* find_or_add_symbol(Assembler& as, NameRef name, bool& added) {
   NameKey key = symbol_lookup_key(as, name);
   Symbol* s = as.symbols.symbol_table.find(key);
@@ -184,6 +196,8 @@ void split_predefinition(std::string_view text, std::string_view& name, uint32_t
 }  // namespace
 
 void begin_symbols_pass(Assembler& as) {
+  as.symbols.label_trail_next = 0;
+  if (as.pass.pass_one) as.symbols.label_trail.clear();
   if (!as.pass.pass_one) {
     for (Symbol& s : as.symbols.symbol_store) {
       if (s.state & SYM_DEFINED) s.flags &= static_cast<uint16_t>(~F_DEFINED_THIS_PASS);

@@ -101,6 +101,12 @@ struct SymbolState {
   ChunkStore<Symbol> symbol_store;  // owns every symbol, in the order they were made; addresses stay stable
   std::deque<Operation> operation_store;
   std::deque<Xref> xref_store;
+  /// The symbol of each label pass 1 defined, in order, and how many of
+  /// them pass 2 has met: pass 2 takes a label's symbol from here when the
+  /// name is the one recorded, without a lookup (a name finds the same
+  /// record for the whole run).
+  std::vector<Symbol*> label_trail;
+  size_t label_trail_next = 0;
   /// Where a name being looked up is folded to upper case (upper_key): one
   /// buffer for every lookup, so that none builds and frees a string.
   mutable std::string fold_buffer;
@@ -150,6 +156,8 @@ std::string symbol_key(const Assembler& as, std::string_view name);
 /// comes a while later. With many symbols the name index is far larger
 /// than the cache, and that first read is most of a lookup's time.
 void prefetch_symbol(const Assembler& as, NameRef name);
+/// Whether `s` is the record `name` finds: its name is the name's key.
+bool is_symbol_of(const Assembler& as, const Symbol& s, NameRef name);
 /// Looks a symbol up under the pass rules: in pass 2 an unknown name is
 /// created referenced-only, a use marks F_USED, and a cross-reference
 /// record is added when cross-referencing.
