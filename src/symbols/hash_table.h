@@ -342,28 +342,36 @@ class ChainedTable {
     record->next = heads_[bucket];
     heads_[bucket] = record;
     index_.put(record, key);
+    linked_.push_back(record);
     ++generation_;
   }
-  /// Unlinks every record for which `drop(record)` holds.
+  /// Unlinks every record for which `drop(record)` holds. The chains are
+  /// made again from the records kept, in the order they were linked, which
+  /// is the order they stood in.
   template <typename Pred>
   void remove_if(Pred drop) {
-    for (Record*& head : heads_) {
-      Record** link = &head;
-      while (*link) {
-        if (drop(*link)) {
-          *link = (*link)->next;
-        } else {
-          link = &(*link)->next;
-        }
-      }
+    std::erase_if(linked_, drop);
+    heads_.fill(nullptr);
+    for (Record* record : linked_) {
+      int bucket = hash_name(record->name);
+      record->next = heads_[bucket];
+      heads_[bucket] = record;
     }
     rebuild_index();
     ++generation_;
   }
   Record* head(int bucket) const { return heads_[bucket]; }
+  /// Calls `fn` for every record linked, the newest first. Within a bucket
+  /// that is the chain's order, and the walk reads a list in memory order
+  /// rather than going from record to record.
+  template <typename Fn>
+  void for_each_newest_first(Fn fn) const {
+    for (auto it = linked_.rbegin(); it != linked_.rend(); ++it) fn(*it);
+  }
   void clear() {
     heads_.fill(nullptr);
     index_.clear();
+    linked_.clear();
     ++generation_;
   }
   /// Counts the changes of what names find: it differs from any earlier
@@ -381,5 +389,6 @@ class ChainedTable {
 
   std::array<Record*, HASH_BUCKETS> heads_{};
   NameIndex<Record, LoadDivisor> index_;
+  std::vector<Record*> linked_;  ///< every record in the chains, in the order linked
   uint64_t generation_ = 1;
 };

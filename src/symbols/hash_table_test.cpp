@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <deque>
 
 namespace {
@@ -48,6 +50,39 @@ TEST(ChainedTable, NewestFirstAndRemoval) {
   ASSERT_NE(nullptr, head);
   EXPECT_EQ(4, head->id);
   EXPECT_EQ(1, head->next->id);
+}
+
+// After links and removals, each chain holds its bucket's records newest
+// first, and the walk newest first over all records meets each chain's
+// records in the chain's order.
+TEST(ChainedTable, RemovalKeepsChainOrderAndTheNewestFirstWalk) {
+  std::deque<Rec> store;
+  ChainedTable<Rec> table;
+  int id = 0;
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 500; ++i) {
+      store.push_back(Rec{nullptr, "R" + std::to_string(i * 13 + round), ++id});
+      table.link(&store.back());
+    }
+    table.remove_if([&](const Rec* r) { return r->id % 3 == round; });
+  }
+  std::vector<std::vector<int>> chains(HASH_BUCKETS), walked(HASH_BUCKETS);
+  size_t count = 0;
+  for (int b = 0; b < HASH_BUCKETS; ++b) {
+    for (Rec* r = table.head(b); r; r = r->next) chains[b].push_back(r->id);
+    count += chains[b].size();
+    EXPECT_TRUE(std::is_sorted(chains[b].rbegin(), chains[b].rend())) << b;  // newest (highest id) first
+  }
+  // Round r's removal took every record so far whose id is r modulo 3.
+  size_t survivors = 0;
+  for (int i = 1; i <= id; ++i) survivors += i % 3 != 2 && !(i % 3 == 0 && i <= 500) && !(i % 3 == 1 && i <= 1000);
+  EXPECT_EQ(survivors, count);
+  EXPECT_GT(count, 400u);
+  table.for_each_newest_first([&](Rec* r) { walked[hash_name(r->name)].push_back(r->id); });
+  EXPECT_EQ(chains, walked);
+  for (int b = 0; b < HASH_BUCKETS; ++b) {
+    for (int kept : chains[b]) EXPECT_EQ(kept, table.find(store[kept - 1].name)->id);
+  }
 }
 
 }  // namespace

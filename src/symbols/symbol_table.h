@@ -117,36 +117,28 @@ struct SymbolState {
 /// only the symbol it is given.
 ///
 /// A chain is a walk from record to record all over memory, each step
-/// waiting for the one before. So a pass over the store in memory order
-/// first finds out whether there is anything to visit at all, and then
-/// several chains are walked side by side, so that their steps overlap;
-/// what each chain kept is visited afterwards, chain after chain.
+/// waiting for the one before. So the symbols are taken newest first from
+/// the table's list of links instead, which is each chain's order within
+/// its bucket, and those kept are then set out bucket by bucket (a stable
+/// counting sort).
 template <typename Pred, typename Fn>
 void for_each_symbol_in_bucket_order(SymbolState& st, Pred keep, Fn fn) {
-  if (std::none_of(st.symbol_store.begin(), st.symbol_store.end(), keep)) return;
-  constexpr int SIDE_BY_SIDE = 8;
-  std::array<std::vector<Symbol*>, SIDE_BY_SIDE> kept;
-  for (int first = 0; first < HASH_BUCKETS; first += SIDE_BY_SIDE) {
-    int chains = std::min(SIDE_BY_SIDE, HASH_BUCKETS - first);
-    std::array<Symbol*, SIDE_BY_SIDE> at{};
-    for (int c = 0; c < chains; ++c) {
-      at[c] = st.symbol_table.head(first + c);
-      kept[c].clear();
-    }
-    for (bool more = true; more;) {
-      more = false;
-      for (int c = 0; c < chains; ++c) {
-        if (Symbol* s = at[c]) {
-          if (keep(*s)) kept[c].push_back(s);
-          at[c] = s->next;
-          more = true;
-        }
-      }
-    }
-    for (int c = 0; c < chains; ++c) {
-      for (Symbol* s : kept[c]) fn(*s);
-    }
+  std::vector<Symbol*> kept;
+  st.symbol_table.for_each_newest_first([&](Symbol* s) {
+    if (keep(*s)) kept.push_back(s);
+  });
+  if (kept.empty()) return;
+  static_assert(HASH_BUCKETS <= 256, "a bucket number fits a byte");
+  std::vector<uint8_t> bucket_of(kept.size());
+  std::array<size_t, HASH_BUCKETS + 1> start{};
+  for (size_t i = 0; i < kept.size(); ++i) {
+    bucket_of[i] = static_cast<uint8_t>(hash_name(kept[i]->name));
+    ++start[bucket_of[i] + 1];
   }
+  for (int b = 0; b < HASH_BUCKETS; ++b) start[b + 1] += start[b];
+  std::vector<Symbol*> ordered(kept.size());
+  for (size_t i = 0; i < kept.size(); ++i) ordered[start[bucket_of[i]]++] = kept[i];
+  for (Symbol* s : ordered) fn(*s);
 }
 
 /// `name` folded as the symbol table stores it (upper case under -c).

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,37 @@ TEST(OperationTable, RepeatedLookupsSeeEveryChange) {
   EXPECT_EQ(kinds(), (std::vector<int>{ENTRY_INSTRUCTION, ENTRY_INSTRUCTION, ENTRY_INSTRUCTION, -1, -1}));
   st.operation_table.clear();
   EXPECT_EQ(kinds(), (std::vector<int>{-1, -1, -1, -1, -1}));
+}
+
+// The walk that orders the outputs visits the kept symbols exactly as the
+// bucket chains hold them, bucket after bucket and newest first, and no
+// symbol that is in the store but was never linked (a failed insert).
+TEST(SymbolTable, WalkInBucketOrderFollowsTheChains) {
+  PassTwo p;
+  for (int i = 0; i < 3000; ++i) find_symbol(p.as, LOOKUP_USE, "S" + std::to_string(i * 7));
+  insert_symbol(p.as, new_symbol(p.as, "LATE"));
+  Symbol* duplicate = new_symbol(p.as, "S7");
+  EXPECT_FALSE(insert_symbol(p.as, duplicate));
+  Symbol* unlinked = new_symbol(p.as, "NEVER_LINKED");
+  for (Symbol& s : p.as.symbols.symbol_store) {
+    if (s.name.size() % 2 == 0) s.flags |= F_IN_OBJECT;  // some kept, some not
+  }
+  auto keep = [](const Symbol& s) { return !(s.flags & F_IN_OBJECT); };
+  std::vector<const Symbol*> chains;
+  for (int b = 0; b < HASH_BUCKETS; ++b) {
+    for (Symbol* s = p.as.symbols.symbol_table.head(b); s; s = s->next) {
+      if (keep(*s)) chains.push_back(s);
+    }
+  }
+  std::vector<const Symbol*> walked;
+  for_each_symbol_in_bucket_order(p.as.symbols, keep, [&](Symbol& s) { walked.push_back(&s); });
+  EXPECT_GT(walked.size(), 1000u);
+  EXPECT_EQ(chains, walked);
+  EXPECT_EQ(walked.end(), std::find(walked.begin(), walked.end(), duplicate));
+  EXPECT_EQ(walked.end(), std::find(walked.begin(), walked.end(), unlinked));
+  bool none = true;
+  for_each_symbol_in_bucket_order(p.as.symbols, [](const Symbol&) { return false; }, [&](Symbol&) { none = false; });
+  EXPECT_TRUE(none);
 }
 
 TEST(SymbolTable, ManySymbolsKeepBucketOrder) {
