@@ -141,11 +141,8 @@ uint64_t name_head(const std::string& name) {
 
 std::vector<const Symbol*> cross_reference_symbols(const SymbolState& st) {
   std::vector<SortKey> keys;
-  for (int bucket = 0; bucket < HASH_BUCKETS; ++bucket) {
-    for (const Symbol* s = st.symbol_table.head(bucket); s; s = s->next) {
-      if (s->state != SYM_PREDEFINED) keys.push_back({name_head(s->name), s});
-    }
-  }
+  st.symbol_table.for_each_in_chain_order([](const Symbol& s) { return s.state != SYM_PREDEFINED; },
+                                          [&](const Symbol& s) { keys.push_back({name_head(s.name), &s}); });
   std::stable_sort(keys.begin(), keys.end(), [](const SortKey& a, const SortKey& b) {
     // std::string compares characters as unsigned codes, a prefix first.
     return a.head != b.head ? a.head < b.head : a.symbol->name < b.symbol->name;

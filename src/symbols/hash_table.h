@@ -361,12 +361,31 @@ class ChainedTable {
     ++generation_;
   }
   Record* head(int bucket) const { return heads_[bucket]; }
-  /// Calls `fn` for every record linked, the newest first. Within a bucket
-  /// that is the chain's order, and the walk reads a list in memory order
-  /// rather than going from record to record.
-  template <typename Fn>
-  void for_each_newest_first(Fn fn) const {
-    for (auto it = linked_.rbegin(); it != linked_.rend(); ++it) fn(*it);
+  /// Calls `fn` for each record for which `keep` holds, in the order of
+  /// the chains, bucket after bucket. A chain is a walk from record to
+  /// record all over memory, each step waiting for the one before; so the
+  /// records are taken newest first from the list of links instead, which
+  /// is each chain's own order within its bucket, and those kept are then
+  /// set out bucket by bucket (a stable counting sort). `fn` may change
+  /// only the record it is given.
+  template <typename Pred, typename Fn>
+  void for_each_in_chain_order(Pred keep, Fn fn) const {
+    std::vector<Record*> kept;
+    for (auto it = linked_.rbegin(); it != linked_.rend(); ++it) {
+      if (keep(**it)) kept.push_back(*it);
+    }
+    if (kept.empty()) return;
+    static_assert(HASH_BUCKETS <= 256, "a bucket number fits a byte");
+    std::vector<uint8_t> bucket_of(kept.size());
+    std::array<size_t, HASH_BUCKETS + 1> start{};
+    for (size_t i = 0; i < kept.size(); ++i) {
+      bucket_of[i] = static_cast<uint8_t>(hash_name(kept[i]->name));
+      ++start[bucket_of[i] + 1];
+    }
+    for (int b = 0; b < HASH_BUCKETS; ++b) start[b + 1] += start[b];
+    std::vector<Record*> ordered(kept.size());
+    for (size_t i = 0; i < kept.size(); ++i) ordered[start[bucket_of[i]]++] = kept[i];
+    for (Record* r : ordered) fn(*r);
   }
   void clear() {
     heads_.fill(nullptr);

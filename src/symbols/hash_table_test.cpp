@@ -53,9 +53,9 @@ TEST(ChainedTable, NewestFirstAndRemoval) {
 }
 
 // After links and removals, each chain holds its bucket's records newest
-// first, and the walk newest first over all records meets each chain's
-// records in the chain's order.
-TEST(ChainedTable, RemovalKeepsChainOrderAndTheNewestFirstWalk) {
+// first, and the walk in chain order visits the kept records exactly as
+// the chains hold them, bucket after bucket.
+TEST(ChainedTable, RemovalKeepsChainOrderAndTheWalkInChainOrder) {
   std::deque<Rec> store;
   ChainedTable<Rec> table;
   int id = 0;
@@ -66,7 +66,7 @@ TEST(ChainedTable, RemovalKeepsChainOrderAndTheNewestFirstWalk) {
     }
     table.remove_if([&](const Rec* r) { return r->id % 3 == round; });
   }
-  std::vector<std::vector<int>> chains(HASH_BUCKETS), walked(HASH_BUCKETS);
+  std::vector<std::vector<int>> chains(HASH_BUCKETS);
   size_t count = 0;
   for (int b = 0; b < HASH_BUCKETS; ++b) {
     for (Rec* r = table.head(b); r; r = r->next) chains[b].push_back(r->id);
@@ -78,8 +78,16 @@ TEST(ChainedTable, RemovalKeepsChainOrderAndTheNewestFirstWalk) {
   for (int i = 1; i <= id; ++i) survivors += i % 3 != 2 && !(i % 3 == 0 && i <= 500) && !(i % 3 == 1 && i <= 1000);
   EXPECT_EQ(survivors, count);
   EXPECT_GT(count, 400u);
-  table.for_each_newest_first([&](Rec* r) { walked[hash_name(r->name)].push_back(r->id); });
-  EXPECT_EQ(chains, walked);
+  auto keep = [](const Rec& r) { return r.id % 4 != 1; };
+  std::vector<int> expected, walked;
+  for (const std::vector<int>& chain : chains) {
+    for (int kept : chain) {
+      if (keep(store[kept - 1])) expected.push_back(kept);
+    }
+  }
+  table.for_each_in_chain_order(keep, [&](Rec& r) { walked.push_back(r.id); });
+  EXPECT_GT(walked.size(), 300u);
+  EXPECT_EQ(expected, walked);
   for (int b = 0; b < HASH_BUCKETS; ++b) {
     for (int kept : chains[b]) EXPECT_EQ(kept, table.find(store[kept - 1].name)->id);
   }

@@ -39,15 +39,14 @@ void prefetch_symbol(const Assembler& as, NameRef name) {
 }
 
 bool is_symbol_of(const Assembler& as, const Symbol& s, NameRef name) {
-  std::string_view text = name.text();
-  if (s.name.size() != text.size()) return false;
-  if (text.size() > SHORT_NAME) return s.name == symbol_lookup_key(as, name).text;
-  NameWords words = name_words(name);
+  if (name.text().size() > SHORT_NAME) return is_key_name(s.name, symbol_lookup_key(as, name));
+  // A short name is compared by its words alone, so its hash is not worked out.
+  NameKey key{name.text(), 0, name_words(name)};
   if (!as.options.case_sensitive) {
     bool lower = false;
-    words = {fold_word(words.first, lower), fold_word(words.rest, lower)};
+    key.words = {fold_word(key.words.first, lower), fold_word(key.words.rest, lower)};
   }
-  return padded_name_words(s.name.data(), s.name.size()) == words;
+  return is_key_name(s.name, key);
 }
 
 Symbol* find_or_add_symbol(Assembler& as, NameRef name, bool& added) {

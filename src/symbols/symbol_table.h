@@ -115,30 +115,9 @@ struct SymbolState {
 /// Calls `fn` for each symbol of the table for which `keep` holds, in the
 /// order of the bucket chains (the order of the outputs); `fn` may change
 /// only the symbol it is given.
-///
-/// A chain is a walk from record to record all over memory, each step
-/// waiting for the one before. So the symbols are taken newest first from
-/// the table's list of links instead, which is each chain's order within
-/// its bucket, and those kept are then set out bucket by bucket (a stable
-/// counting sort).
 template <typename Pred, typename Fn>
 void for_each_symbol_in_bucket_order(SymbolState& st, Pred keep, Fn fn) {
-  std::vector<Symbol*> kept;
-  st.symbol_table.for_each_newest_first([&](Symbol* s) {
-    if (keep(*s)) kept.push_back(s);
-  });
-  if (kept.empty()) return;
-  static_assert(HASH_BUCKETS <= 256, "a bucket number fits a byte");
-  std::vector<uint8_t> bucket_of(kept.size());
-  std::array<size_t, HASH_BUCKETS + 1> start{};
-  for (size_t i = 0; i < kept.size(); ++i) {
-    bucket_of[i] = static_cast<uint8_t>(hash_name(kept[i]->name));
-    ++start[bucket_of[i] + 1];
-  }
-  for (int b = 0; b < HASH_BUCKETS; ++b) start[b + 1] += start[b];
-  std::vector<Symbol*> ordered(kept.size());
-  for (size_t i = 0; i < kept.size(); ++i) ordered[start[bucket_of[i]]++] = kept[i];
-  for (Symbol* s : ordered) fn(*s);
+  st.symbol_table.for_each_in_chain_order(keep, fn);
 }
 
 /// `name` folded as the symbol table stores it (upper case under -c).
