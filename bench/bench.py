@@ -136,7 +136,7 @@ def paired_ratio(result, name, to):
 
 def main():
     tavasm, floor, dir_ = sys.argv[1], sys.argv[2], sys.argv[3]
-    rounds = int(sys.argv[4]) if len(sys.argv) > 4 else 5
+    rounds = int(sys.argv[4]) if len(sys.argv) > 4 else 15
     sizes = [int(x) for x in (sys.argv[5] if len(sys.argv) > 5 else "100000,1000000,4000000").split(",")]
     base = sys.argv[6] if len(sys.argv) > 6 and sys.argv[6] else None
     os.makedirs(dir_, exist_ok=True)

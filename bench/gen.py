@@ -18,6 +18,13 @@ With a file name after the variant, the generator also writes there the
 bytes that each initialized section must hold (bench/expect.py works them
 out), one line per section: its name and its bytes in hexadecimal.
 
+The source goes to standard output in writes of exactly 1 MiB. A file
+written in small pieces stays in the page cache in small pages, and every
+later read of it (the floor's, the assembler's) then pays for each page
+again, which would measure the kernel's bookkeeping rather than the
+programs; a file read back from disk, or written in large blocks, is held
+in large pages.
+
 usage: gen.py [lines] [default|labels|comments] [expected-bytes-file] > file.asm
 """
 
@@ -25,6 +32,7 @@ import sys
 
 from expect import Expect
 
+WRITE_BLOCK = 1 << 20
 ROUTINES_PER_SECTION = 40
 TABLES_PER_SECTION = 60
 
@@ -144,8 +152,15 @@ def main():
         sys.exit(f"gen.py: unknown variant {variant}")
     expect = Expect() if len(sys.argv) > 3 else None
 
+    pending = bytearray()
+    out = sys.stdout.buffer
+
     def write(text):
-        sys.stdout.write(text)
+        pending.extend(text.encode())
+        if len(pending) >= WRITE_BLOCK:
+            whole = len(pending) - len(pending) % WRITE_BLOCK
+            out.write(pending[:whole])
+            del pending[:whole]
         if expect:
             expect.feed(text)
 
@@ -176,6 +191,8 @@ def main():
         if lines >= target - 1:
             break
     write("          .end\n")
+    out.write(pending)
+    out.flush()
     if expect:
         expect.write(sys.argv[3])
 
