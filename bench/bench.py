@@ -24,7 +24,7 @@ load than the wall time does. Peak memory is taken from /usr/bin/time when
 it is there: the resident maximum that the kernel reports to this script
 for its own child includes the memory of this script at the fork.
 
-usage: bench.py TAVASM FLOOR DIR [ROUNDS] [SIZES] [BASE]
+usage: bench.py TAVASM FLOOR DIR [ROUNDS] [SIZES] [BASE]  (an empty ROUNDS or SIZES takes the default)
 """
 
 import os
@@ -136,8 +136,10 @@ def paired_ratio(result, name, to):
 
 def main():
     tavasm, floor, dir_ = sys.argv[1], sys.argv[2], sys.argv[3]
-    rounds = int(sys.argv[4]) if len(sys.argv) > 4 else 15
-    sizes = [int(x) for x in (sys.argv[5] if len(sys.argv) > 5 else "100000,1000000,4000000").split(",")]
+    # An empty argument takes the default, as an unset variable does in run.sh.
+    rounds = int(sys.argv[4]) if len(sys.argv) > 4 and sys.argv[4] else 15
+    sizes_text = sys.argv[5] if len(sys.argv) > 5 and sys.argv[5] else "100000,1000000,4000000"
+    sizes = [int(x) for x in sizes_text.split(",")]
     base = sys.argv[6] if len(sys.argv) > 6 and sys.argv[6] else None
     os.makedirs(dir_, exist_ok=True)
     default = generate(dir_, "bench.asm", BIG, "default")
