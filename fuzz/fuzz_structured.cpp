@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "driver/directives.h"
 #include "bounded_run.h"
+#include "driver/directives.h"
 #include "fake_host.h"
-#include "target/instruction_table.h"
+#include "isa/instruction_table.h"
 
 namespace {
 

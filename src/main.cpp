@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/real_host.h"
+#include "base/real_host.h"
 #include "driver/run.h"
 
 int main(int argc, char** argv) {

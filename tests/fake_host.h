@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "driver/host.h"
+#include "base/host.h"
 
 class FakeHost : public Host {
  public:

@@ -7,7 +7,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "listing/format.h"
+#include "base/format.h"
+#include "coff/relocation.h"
 
 namespace {
 
@@ -154,6 +155,7 @@ bool read_name(Input& in, const ObjectFile& f, size_t at, ObjectSymbol& s, size_
   }
   uint32_t offset = in.u32(at + N_OFFSET);
   if (offset == 0) return true;
+  s.name_offset = offset;
   if (offset < STRING_TABLE_LENGTH_SIZE || offset - STRING_TABLE_LENGTH_SIZE >= f.strings.size()) {
     return in.fail(strprintf("symbol %u: name offset %u lies outside the string table", s.index, offset));
   }
@@ -248,7 +250,7 @@ bool check_relocations(const ObjectFile& f, std::string& error) {
   for (const ObjectSection& s : f.sections) {
     for (size_t i = 0; i < s.relocs.size(); ++i) {
       const ObjectRelocation& r = s.relocs[i];
-      if (r.type != R_RELBYTE && r.type != R_RELWORD && r.type != R_PCREL) {
+      if (!relocation_kind(r.type)) {
         error = strprintf("section %s: relocation %zu has unknown type 0x%04X", s.name.c_str(), i, r.type);
         return false;
       }

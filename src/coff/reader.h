@@ -11,48 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "coff/format.h"
-
-struct ObjectRelocation {
-  uint32_t vaddr = 0;
-  uint16_t symndx = 0;  ///< symbol index, SYMNDX_OWN_SECTION for the section itself
-  uint16_t reserved = 0;
-  uint16_t type = 0;    ///< R_RELBYTE, R_RELWORD or R_PCREL
-};
-
-struct ObjectLine {
-  uint32_t addr = 0;  ///< address, or the function symbol's index when lnno is 0
-  uint16_t lnno = 0;
-};
-
-struct ObjectSection {
-  std::string name;
-  uint32_t paddr = 0, vaddr = 0, size = 0;
-  uint32_t scnptr = 0, relptr = 0, lnnoptr = 0;
-  uint16_t nreloc = 0, nlnno = 0, flags = 0;
-  uint8_t reserved = 0, page = 0;
-  std::string data;  ///< `size` bytes from scnptr; none when scnptr is 0 (uninitialized)
-  std::vector<ObjectRelocation> relocs;
-  std::vector<ObjectLine> lines;
-};
-
-struct ObjectSymbol {
-  uint32_t index = 0;  ///< position in the file's table, auxiliary entries counted
-  std::string name;    ///< a long name taken from the string table
-  uint32_t value = 0;
-  int16_t scnum = 0;
-  uint16_t type = 0;
-  uint8_t sclass = 0;
-  std::vector<CoffEntry> aux;  ///< the auxiliary entries that follow, as stored
-};
-
-struct ObjectFile {
-  uint16_t magic = 0, nscns = 0, opthdr = 0, flags = 0;
-  uint32_t timdat = 0, symptr = 0, nsyms = 0;
-  std::vector<ObjectSection> sections;
-  std::vector<ObjectSymbol> symbols;  ///< in file order; auxiliary entries go with their symbol
-  std::string strings;                ///< string table after its length word; empty when there is none
-};
+#include "coff/object_file.h"
 
 /// Parses an object file. Truncated or inconsistent bytes give false and
 /// say what is wrong in `error`; `file` is then partly filled. Sections'

@@ -3,12 +3,12 @@
 
 #include <cstdint>
 
+#include "base/banner.h"
+#include "base/fatal.h"
+#include "base/format.h"
+#include "base/paths.h"
 #include "driver/assembler.h"
-#include "driver/banner.h"
-#include "driver/fatal.h"
-#include "driver/paths.h"
 #include "driver/usage.h"
-#include "listing/format.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // Make rules for the files a run read.
 #include "driver/dependency_file.h"
 
+#include "base/fatal.h"
+#include "base/format.h"
+#include "base/output_file.h"
 #include "driver/assembler.h"
-#include "driver/fatal.h"
-#include "driver/output_file.h"
-#include "listing/format.h"
 
 namespace {
 

@@ -2,7 +2,6 @@
 // owns it; this file only ties names, numbers and variants to them.
 #include "driver/directives.h"
 
-#include "coff/debug_directives.h"
 #include "cond/blocks.h"
 #include "driver/assembler.h"
 #include "driver/statement.h"
@@ -16,6 +15,7 @@
 #include "sections/structures.h"
 #include "source/reader.h"
 #include "source/subst.h"
+#include "symbols/debug_directives.h"
 #include "symbols/local_labels.h"
 #include "symbols/symbol_directives.h"
 
@@ -142,10 +142,6 @@ const std::array<DirectiveEntry, DIRECTIVE_COUNT>& directive_table() { return ta
 
 std::span<const DirectiveName> directive_names() { return names; }
 
-
-void enter_directives(SymbolState& st) {
-  for (const DirectiveName& d : names) add_directive(st, d.name, d.number);
-}
 
 uint8_t directive_variant(const Assembler& as) { return table[as.stmt.current_operation->directive].variant; }
 

@@ -9,7 +9,6 @@
 #include "driver/directive_numbers.h"
 
 struct Assembler;
-struct SymbolState;
 
 using DirectiveHandler = void (*)(Assembler&);
 
@@ -32,8 +31,6 @@ struct DirectiveName {
 const std::array<DirectiveEntry, DIRECTIVE_COUNT>& directive_table();
 /// Every directive name with its number.
 std::span<const DirectiveName> directive_names();
-/// Enters the directive names into the operation table.
-void enter_directives(SymbolState& st);
 
 /// The variant in the row of the statement's directive (current_operation).
 uint8_t directive_variant(const Assembler& as);

@@ -1,11 +1,11 @@
 // Pass control.
 #include "driver/passes.h"
 
+#include "base/fatal.h"
+#include "base/format.h"
 #include "driver/assembler.h"
-#include "driver/fatal.h"
 #include "driver/statement.h"
 #include "listing/cross_reference.h"
-#include "listing/format.h"
 
 namespace {
 

@@ -3,18 +3,18 @@
 
 #include <new>
 
+#include "base/fatal.h"
+#include "base/format.h"
+#include "base/output_file.h"
 #include "driver/assembler.h"
 #include "driver/command_line.h"
 #include "driver/dependency_file.h"
 #include "driver/directives.h"
-#include "driver/fatal.h"
-#include "driver/output_file.h"
-#include "coff/object_writer.h"
 #include "driver/passes.h"
 #include "expr/builtins.h"
-#include "listing/format.h"
 #include "output/rom_image.h"
-#include "target/instruction_table.h"
+#include "sections/object_file.h"
+#include "symbols/predefined.h"
 
 namespace {
 
@@ -148,10 +148,10 @@ int assemble(Assembler& as, const std::vector<std::string>& raw_args) {
   open_run_files(as);
   if (std::optional<std::string> a_dir = as.host.get_env("A_DIR")) add_a_dir_entries(as, *a_dir);
 
-  // write_object_file ends the run when it fails, so past it the file is this run's.
+  // output_object_file ends the run when it fails, so past it the file is this run's.
   bool object_written = false;
   if (run_passes(as) && !as.options.absolute_mode) {
-    write_object_file(as);
+    output_object_file(as);
     object_written = true;
   }
   // Spill files are nameless scratch files that go with their sections:

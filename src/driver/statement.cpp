@@ -1,13 +1,13 @@
 // The statement processor.
 #include "driver/statement.h"
 
-#include "coff/object_symbols.h"
+#include "base/format.h"
 #include "driver/assembler.h"
 #include "driver/directives.h"
-#include "listing/format.h"
 #include "listing/listing_directives.h"
 #include "macro/macros.h"
 #include "sections/emit.h"
+#include "sections/object_symbols.h"
 #include "symbols/labels.h"
 #include "target/cycles.h"
 #include "target/encoder.h"

@@ -2,7 +2,7 @@
 // are the program's name and version wherever they appear.
 #include "driver/usage.h"
 
-#include "driver/banner.h"
+#include "base/banner.h"
 
 std::string usage_text() {
   return std::string(BANNER_TITLE) + BANNER_VERSION + "\n" +

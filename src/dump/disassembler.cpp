@@ -7,8 +7,9 @@
 #include <algorithm>
 #include <span>
 
-#include "target/decoder.h"
-#include "listing/format.h"
+#include "base/format.h"
+#include "coff/relocation.h"
+#include "isa/decoder.h"
 
 namespace {
 
@@ -112,9 +113,9 @@ struct OperandWriter {
         if (o.reg == 3) fits = false;
         return (r ? relocated(*r, o.value) : std::to_string(signed16(o.value))) + "(" + reg + ")";
       case OPK_SYMBOLIC:
-        if (r && r->type == R_PCREL) return relocated(*r, o.value + ext_address);
+        if (r && r->type == R_PCREL) return relocated(*r, field_target(*relocation_kind(R_PCREL), o.value, ext_address));
         if (r) return relocated(*r, o.value) + "(PC)";
-        comment = hex_address((ext_address + o.value) & 0xFFFF);
+        comment = hex_address(field_target(*relocation_kind(R_PCREL), o.value, ext_address) & 0xFFFF);
         return std::to_string(signed16(o.value)) + "(PC)";
       case OPK_ABSOLUTE: return prefixed("&", r ? relocated(*r, o.value) : source_number(o.value));
       case OPK_IMMEDIATE:

@@ -5,14 +5,14 @@
 
 #include <optional>
 
+#include "base/banner.h"
+#include "base/format.h"
+#include "base/host.h"
 #include "coff/reader.h"
-#include "driver/banner.h"
-#include "driver/host.h"
+#include "coff/rom_reader.h"
 #include "dump/object_dump.h"
 #include "dump/object_names.h"
-#include "dump/rom_reader.h"
 #include "dump/source_writer.h"
-#include "listing/format.h"
 
 namespace {
 

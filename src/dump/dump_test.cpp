@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "asm_fixture.h"
+#include "base/format.h"
 #include "coff/reader.h"
-#include "listing/format.h"
 
 namespace {
 

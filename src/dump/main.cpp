@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/real_host.h"
+#include "base/real_host.h"
 #include "dump/dump.h"
 
 int main(int argc, char** argv) {

@@ -3,9 +3,11 @@
 // tables; auxiliary entries are read by what their symbol is.
 #include "dump/object_dump.h"
 
+#include "coff/relocation.h"
+
+#include "base/format.h"
 #include "dump/disassembler.h"
 #include "dump/object_names.h"
-#include "listing/format.h"
 
 namespace {
 
@@ -24,13 +26,6 @@ constexpr ClassName class_names[] = {
     {18, "C_FIELD"},        {C_LOAD_LABEL, "C_LOAD_LABEL"}, {C_GLOBAL_LOAD_LABEL, "C_GLOBAL_LOAD_LABEL"},
     {C_BLOCK, "C_BLOCK"},   {C_FCN, "C_FCN"},          {C_EOS, "C_EOS"},        {C_FILE, "C_FILE"},
 };
-
-struct RelocName {
-  uint16_t type;
-  const char* name;
-};
-
-constexpr RelocName reloc_names[] = {{R_RELBYTE, "R_RELBYTE"}, {R_RELWORD, "R_RELWORD"}, {R_PCREL, "R_PCREL"}};
 
 struct FlagName {
   uint16_t flag;
@@ -53,9 +48,7 @@ std::string class_name(uint8_t sclass) {
 }
 
 std::string reloc_name(uint16_t type) {
-  for (const RelocName& r : reloc_names) {
-    if (r.type == type) return r.name;
-  }
+  if (const RelocationKind* k = relocation_kind(type)) return k->name;
   return strprintf("0x%04X", type);
 }
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "coff/reader.h"
-#include "dump/rom_reader.h"
+#include "coff/rom_reader.h"
 
 std::string dump_headers(const ObjectFile& file);
 std::string dump_relocations(const ObjectFile& file);

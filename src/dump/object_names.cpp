@@ -9,7 +9,7 @@
 #include <cctype>
 #include <set>
 
-#include "listing/format.h"
+#include "base/format.h"
 
 namespace {
 

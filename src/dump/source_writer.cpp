@@ -11,9 +11,9 @@
 #include <algorithm>
 #include <set>
 
+#include "base/format.h"
 #include "dump/disassembler.h"
 #include "dump/object_names.h"
-#include "listing/format.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "asm_fixture.h"
-#include "listing/format.h"
+#include "base/format.h"
 #include "object_compare.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include <array>
 #include <string_view>
 
+#include "base/fatal.h"
 #include "driver/assembler.h"
-#include "driver/fatal.h"
 #include "expr/builtins.h"
 #include "sections/structures.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "asm_fixture.h"
-#include "driver/fatal.h"
+#include "base/fatal.h"
 
 namespace {
 

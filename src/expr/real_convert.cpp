@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <bit>
 
-#include "driver/fatal.h"
+#include "base/fatal.h"
 #include "expr/real.h"
 
 namespace {

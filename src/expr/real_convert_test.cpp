@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "driver/fatal.h"
+#include "base/fatal.h"
 #include "expr/real.h"
 #include "expr/real_test_exact.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/format.h"
 #include "driver/assembler.h"
-#include "listing/format.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "asm_fixture.h"
-#include "listing/format.h"
+#include "base/format.h"
 
 namespace {
 

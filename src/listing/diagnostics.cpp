@@ -2,9 +2,9 @@
 // user-message directives .EMSG, .WMSG and .MMSG.
 #include "listing/diagnostics.h"
 
+#include "base/format.h"
 #include "driver/assembler.h"
 #include "driver/directives.h"
-#include "listing/format.h"
 
 namespace {
 

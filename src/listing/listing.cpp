@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/banner.h"
+#include "base/format.h"
 #include "driver/assembler.h"
-#include "driver/banner.h"
-#include "listing/format.h"
 #include "source/subst.h"
 
 void begin_listing_pass(ListingState& l, bool pass_one) {

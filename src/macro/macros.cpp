@@ -4,9 +4,9 @@
 // loop assembles the body like source lines until the copy's .endm pops it.
 #include "macro/macros.h"
 
+#include "base/fatal.h"
 #include "cond/blocks.h"
 #include "driver/assembler.h"
-#include "driver/fatal.h"
 #include "driver/statement.h"
 #include "macro/library.h"
 #include "source/subst.h"

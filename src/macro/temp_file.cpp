@@ -2,8 +2,8 @@
 // creating the file exclusively from the template "mcXXXXXX".
 #include "macro/temp_file.h"
 
+#include "base/fatal.h"
 #include "driver/assembler.h"
-#include "driver/fatal.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/host.h"
+#include "base/host.h"
 
 struct Assembler;
 

@@ -14,11 +14,11 @@
 #include <optional>
 #include <vector>
 
+#include "base/format.h"
+#include "base/host.h"
+#include "base/output_file.h"
 #include "coff/format.h"
 #include "coff/reader.h"
-#include "driver/host.h"
-#include "driver/output_file.h"
-#include "listing/format.h"
 
 namespace {
 

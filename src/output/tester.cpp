@@ -2,8 +2,8 @@
 // pass 1 and pass 2 agree on addresses, so the pass-1 address is final.
 #include "output/tester.h"
 
+#include "base/format.h"
 #include "driver/assembler.h"
-#include "listing/format.h"
 
 void directive_test(Assembler& as) {
   if (as.pass.pass_one && as.options.tester_enabled && as.files.tester_stream) {

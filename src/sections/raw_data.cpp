@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "driver/fatal.h"
-#include "listing/format.h"
+#include "base/fatal.h"
+#include "base/format.h"
 
 void RawData::spill(Host& host, std::string_view section_name) {
   if (!spill_file_) spill_file_ = host.create_scratch_file();

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/host.h"
+#include "base/host.h"
 
 class RawData {
  public:

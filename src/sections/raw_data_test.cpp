@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/fatal.h"
+#include "base/fatal.h"
 #include "fake_host.h"
 
 namespace {

@@ -2,9 +2,9 @@
 // per-section limits: one entry too many ends the run.
 #include "sections/relocations.h"
 
+#include "base/fatal.h"
+#include "base/format.h"
 #include "driver/assembler.h"
-#include "driver/fatal.h"
-#include "listing/format.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "asm_fixture.h"
-#include "driver/fatal.h"
+#include "base/fatal.h"
 #include "sections/emit.h"
 
 namespace {

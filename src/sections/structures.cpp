@@ -12,9 +12,9 @@
 // pass 1 did.
 #include "sections/structures.h"
 
-#include "coff/object_symbols.h"
 #include "driver/assembler.h"
 #include "driver/statement.h"
+#include "sections/object_symbols.h"
 
 Member* MemberList::find(const std::string& name) const {
   auto it = by_name.find(name);

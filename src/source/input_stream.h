@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/host.h"
+#include "base/host.h"
 
 class InputStream {
  public:

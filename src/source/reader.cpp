@@ -2,10 +2,10 @@
 // input stack, copy and include files, and the include search path.
 #include "source/reader.h"
 
+#include "base/fatal.h"
+#include "base/paths.h"
 #include "driver/assembler.h"
 #include "driver/directives.h"
-#include "driver/fatal.h"
-#include "driver/paths.h"
 #include "source/subst.h"
 
 namespace {

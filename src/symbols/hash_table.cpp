@@ -4,9 +4,7 @@
 #include <cstdlib>
 #include <new>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
+#include "base/real_host.h"
 
 namespace {
 
@@ -18,9 +16,7 @@ void* allocate_slot_bytes(size_t bytes) {
   if (bytes >= HUGE_PAGE) {
     size_t rounded = (bytes + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
     if (void* p = std::aligned_alloc(HUGE_PAGE, rounded)) {
-#if defined(MADV_HUGEPAGE)
-      madvise(p, rounded, MADV_HUGEPAGE);  // advice only: without it the pages are ordinary
-#endif
+      advise_huge_pages(p, rounded);
       return p;
     }
     throw std::bad_alloc();

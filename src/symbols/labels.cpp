@@ -1,9 +1,9 @@
 // Label definition in both passes.
 #include "symbols/labels.h"
 
-#include "coff/object_symbols.h"
+#include "base/format.h"
 #include "driver/assembler.h"
-#include "listing/format.h"
+#include "sections/object_symbols.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // .set/.equ, .label and the .global family.
 #include "symbols/symbol_directives.h"
 
-#include "coff/object_symbols.h"
 #include "driver/assembler.h"
 #include "driver/directives.h"
+#include "sections/object_symbols.h"
 
 namespace {
 

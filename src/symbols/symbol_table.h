@@ -12,9 +12,9 @@
 
 #include "driver/directive_numbers.h"
 #include "expr/real.h"
+#include "isa/instruction_table.h"
 #include "symbols/chunk_store.h"
 #include "symbols/hash_table.h"
-#include "target/instruction_table.h"
 
 struct Assembler;
 struct Section;

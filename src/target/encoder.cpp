@@ -9,9 +9,10 @@
 
 #include <algorithm>
 
+#include "coff/relocation.h"
 #include "driver/assembler.h"
+#include "isa/instruction_table.h"
 #include "sections/emit.h"
-#include "target/instruction_table.h"
 
 namespace {
 
@@ -139,14 +140,13 @@ void encode_jump(Assembler& as) {
 // a relocatable value adds its request to `e`.
 uint16_t extension_word(Assembler& as, const Operand& op, int offset, Encoding& e) {
   const ExprValue& v = op.value;
-  uint32_t value = v.value;
+  const RelocationKind& kind = *relocation_kind(op.mode == MODE_SYMBOLIC ? R_PCREL : R_RELWORD);
   if (!(v.kind & EXPR_ABS)) {
-    e.relocs[e.reloc_count++] = {&v, static_cast<int16_t>(offset), op.mode == MODE_SYMBOLIC ? R_PCREL : R_RELWORD};
+    e.relocs[e.reloc_count++] = {&v, static_cast<int16_t>(offset), kind.type};
   } else if (v.negative ? static_cast<int32_t>(v.value) < -0x8000 : v.value > 0xFFFF) {
     report_message(as, MSG_VALUE_IS_OUT_OF_RANGE);
   }
-  if (op.mode == MODE_SYMBOLIC) value -= as.sections.statement_address + static_cast<uint32_t>(offset);
-  return static_cast<uint16_t>(value);
+  return static_cast<uint16_t>(field_value(kind, v.value, as.sections.statement_address + static_cast<uint32_t>(offset)));
 }
 
 // The register an operand names in its register field.

@@ -7,9 +7,9 @@
 #include <set>
 
 #include "asm_fixture.h"
+#include "base/format.h"
 #include "coff_reader.h"
-#include "listing/format.h"
-#include "target/instruction_table.h"
+#include "isa/instruction_table.h"
 
 namespace {
 

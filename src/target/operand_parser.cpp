@@ -3,7 +3,7 @@
 #include "target/operand_parser.h"
 
 #include "driver/assembler.h"
-#include "target/instruction_table.h"
+#include "isa/instruction_table.h"
 
 namespace {
 

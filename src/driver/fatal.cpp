@@ -1,3 +1,0 @@
-#include "driver/fatal.h"
-
-void fatal_io_error(const std::string& what) { throw FatalError{"Fatal I/O Error - " + what + ".\n", true}; }
