@@ -4,6 +4,7 @@
 // byte at a time.
 #include "coff/writer.h"
 
+#include <cstring>
 #include <limits>
 
 #include "base/host.h"
@@ -14,7 +15,9 @@ namespace {
 class Fields {
  public:
   explicit Fields(size_t size) : data_(size, '\0') {}
-  void u8(uint8_t v) { data_[at_++] = static_cast<char>(v); }
+  Fields(const Fields&) = delete;
+  Fields& operator=(const Fields&) = delete;
+  void u8(uint8_t v) { *at_++ = static_cast<char>(v); }
   void u16(uint16_t v) {
     u8(static_cast<uint8_t>(v));
     u8(static_cast<uint8_t>(v >> 8));
@@ -24,7 +27,8 @@ class Fields {
     u16(static_cast<uint16_t>(v >> 16));
   }
   void bytes(const uint8_t* p, size_t n) {
-    for (size_t i = 0; i < n; ++i) u8(p[i]);
+    std::memcpy(at_, p, n);
+    at_ += n;
   }
   /// `text` in a field of `width` bytes, zero-padded.
   void name(const std::string& text, size_t width) {
@@ -34,7 +38,7 @@ class Fields {
 
  private:
   std::string data_;
-  size_t at_ = 0;
+  char* at_ = data_.data();
 };
 
 struct SectionPlace {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "asm_fixture.h"
+#include "coff_reader.h"
 
 namespace {
 
@@ -53,7 +54,11 @@ TEST(Emit, InstructionsBeyondTheLastLineNumberGetNoEntry) {
   source += " nop\n nop\n nop\n nop\n";  // lines 65534 to 65537
   AsmFixture f;
   ASSERT_EQ(0, f.assemble(source));
-  const std::vector<LineEntry>& lines = f.section(".text")->object.lines;
+  // The object file's .text holds them.
+  CoffFile obj;
+  std::string error;
+  ASSERT_TRUE(read_coff(f.file("t.obj"), obj, error)) << error;
+  const std::vector<CoffFile::Line>& lines = obj.sections.at(0).lines;
   ASSERT_EQ(2u, lines.size());
   EXPECT_EQ(0u, lines[0].addr);
   EXPECT_EQ(65534, lines[0].lnno);

@@ -46,8 +46,10 @@ ObjectSection section_record(Assembler& as, Section& s, std::vector<std::unique_
     }
     r.relocs.push_back({rel.vaddr, symndx, 0, rel.type});
   }
-  r.lines.reserve(s.object.lines.size());
-  for (const LineEntry& l : s.object.lines) r.lines.push_back({l.addr, l.lnno});
+  // The section's line entries are already the records': the finished
+  // section hands them over rather than keep a second copy.
+  r.lines = std::move(s.object.lines);
+  s.object.lines.clear();
   return r;
 }
 

@@ -12,8 +12,9 @@ struct Assembler;
 
 /// The run's object file as records, laid out: section headers from the
 /// sections (their saved counters become sizes), each section's raw data
-/// (held where the section keeps it, not copied), relocation and
-/// line-number entries, then the section symbols, globals and external
+/// (held where the section keeps it, not copied), relocation entries and
+/// the line-number entries (taken over from the section, which keeps
+/// none), then the section symbols, globals and external
 /// references entered into the symbol table and the table completed with
 /// what the layout settles. `keep` receives what the records' raw data is
 /// read from; it must outlive them.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "coff/format.h"
+#include "coff/object_file.h"
 #include "sections/raw_data.h"
 
 struct Assembler;
@@ -24,10 +25,9 @@ struct Relocation {
   Section* section = nullptr;
 };
 
-struct LineEntry {
-  uint32_t addr = 0;  ///< address, or symbol index when lnno is 0 (a function start)
-  uint16_t lnno = 0;
-};
+/// A line-number entry as the object file holds it: the address, or the
+/// function symbol's index when lnno is 0 (a function start).
+using LineEntry = ObjectLine;
 
 /// The highest line an entry can hold; line 0 is a function's start.
 constexpr uint32_t MAX_LINE_NUMBER = 65535;
