@@ -8,7 +8,7 @@ FUZZ_DIR ?= /tmp/tavasm-fuzz
 FUZZ_RUNS ?= 6000
 FUZZ_CI_SECONDS ?= 240
 
-.PHONY: all demo test bench fuzz fuzz-build fuzz-ci clean
+.PHONY: all demo test test-release bench compare fuzz fuzz-build fuzz-ci clean
 
 # The release build is optimised with a profile of its own runs (g++):
 # bench/profile.sh builds an instrumented assembler in build-profile/ and
@@ -23,7 +23,7 @@ endif
 
 all:
 	@if [ "$(PGO)" = 1 ]; then JOBS=$(JOBS) bench/profile.sh $(CURDIR)/build-profile; fi
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release $(PROFILE_FLAGS)
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release $(PROFILE_FLAGS) -DTAVASM_TESTS=OFF
 	cmake --build build -j $(JOBS)
 
 demo: all
@@ -37,6 +37,23 @@ test:
 	cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DTAVASM_SANITIZE=ON -DTAVASM_TESTS=ON
 	cmake --build build-test -j $(JOBS)
 	cd build-test && ctest --output-on-failure -j $(JOBS)
+
+# The tests that run whole programs (end-to-end, golden cases, hostile and
+# robustness inputs) against what `make` ships: the test binary is built in
+# build/ beside the release programs, with their flags and profile, and the
+# end-to-end tests run those very programs.
+RELEASE_TESTS ?= ^(Smoke|BuildTree|Cases/GoldenCase|GoldenCases|Hostile|Robustness|PassText)\.
+test-release: all
+	cmake -S . -B build -DTAVASM_TESTS=ON
+	cmake --build build -j $(JOBS)
+	cd build && ctest --output-on-failure -j $(JOBS) -R '$(RELEASE_TESTS)'
+
+# Every output of two builds compared on the same inputs (bench/compare.py):
+# BASE= the build directory of the programs before a change, NEW= after.
+NEW ?= build
+compare:
+	@if [ -z "$(BASE)" ]; then echo "make compare BASE=<build dir of the earlier programs> [NEW=build]"; exit 2; fi
+	python3 bench/compare.py $(BASE) $(NEW)
 
 bench: all
 	@if [ -x bench/run.sh ]; then bench/run.sh; else echo "no benchmark yet"; fi
