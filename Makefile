@@ -8,7 +8,7 @@ FUZZ_DIR ?= /tmp/tavasm-fuzz
 FUZZ_RUNS ?= 6000
 FUZZ_CI_SECONDS ?= 240
 
-.PHONY: all demo test test-release bench compare fuzz fuzz-build fuzz-ci clean
+.PHONY: all demo install test test-release bench compare fuzz fuzz-build fuzz-ci clean
 
 # The release build is optimised with a profile of its own runs (g++):
 # bench/profile.sh builds an instrumented assembler in build-profile/ and
@@ -32,6 +32,15 @@ demo: all
 	  echo "--- listing examples/demo.lst (ends with the cross-reference):"; cat demo.lst; \
 	  echo "--- ROM image examples/demo.txt:"; cat demo.txt; echo; \
 	  echo "--- error file examples/demo.err:"; cat demo.err 2>/dev/null || true
+	cd examples/lib && rm -f ../macros.lib && ar rc ../macros.lib delay.asm setbits.asm
+	cd examples && ../build/tavasm blink.asm blink.obj blink.lst -x -q; status=$$?; \
+	  echo "--- macro library examples/macros.lib (members: $$(ar t macros.lib | tr '\n' ' '))"; \
+	  echo "--- exit status $$status; listing examples/blink.lst:"; cat blink.lst; exit $$status
+
+# Installs the programs into $(PREFIX)/bin.
+PREFIX ?= /usr/local
+install: all
+	cmake --install build --prefix "$(PREFIX)"
 
 test:
 	cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DTAVASM_SANITIZE=ON -DTAVASM_TESTS=ON

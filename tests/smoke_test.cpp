@@ -446,6 +446,55 @@ std::string readme_example(const std::string& language) {
   return end == std::string::npos ? "" : text.substr(start, end - start);
 }
 
+// The README's first program, assembled with the command it gives, writes
+// the files it names.
+TEST_F(Smoke, ReadmeFirstProgramRunsAsWritten) {
+  std::string source = readme_example("asm");
+  ASSERT_NE("", source) << "README has no asm example";
+  write("hello.asm", source);
+  ASSERT_EQ(0, run("hello.asm -l -z")) << read("out.txt");
+  EXPECT_NE(std::string::npos, read("out.txt").find("Assembler run completed")) << read("out.txt");
+  EXPECT_EQ("@F000\n", read("hello.txt").substr(0, 6));
+  EXPECT_NE(std::string::npos, read("hello.lst").find("TABLE   .byte   1, 2, 3, 4"));
+  EXPECT_TRUE(fs::exists(dir / "hello.obj"));
+}
+
+// The examples that make demo assembles: the macro library is built with
+// ar from its members, and the program that calls its macros assembles
+// without a message, each macro expanded as its arguments ask.
+TEST_F(Smoke, ExamplesAssembleWithTheirMacroLibrary) {
+  if (shell("command -v ar > /dev/null 2>&1") != 0) GTEST_SKIP() << "ar is not installed";
+  fs::path examples = fs::path(TAVASM_CASES_DIR) / ".." / ".." / "examples";
+  for (const char* name : {"demo.asm", "demo_defs.inc", "blink.asm", "lib/delay.asm", "lib/setbits.asm"}) {
+    fs::create_directories((dir / name).parent_path());
+    fs::copy_file(examples / name, dir / name);
+  }
+  ASSERT_EQ(0, shell("cd lib && ar rc ../macros.lib delay.asm setbits.asm")) << "ar failed";
+  ASSERT_EQ(0, run("blink.asm blink.obj blink.lst -x")) << read("out.txt");
+  EXPECT_NE(std::string::npos, read("out.txt").find("Assembler run completed")) << read("out.txt");
+  std::string listing = read("blink.lst");
+  EXPECT_NE(std::string::npos, listing.find("BIS.B   #LED,&P1OUT")) << listing;
+  EXPECT_NE(std::string::npos, listing.find("BIC.B   #LED,&P1OUT")) << listing;
+  EXPECT_NE(std::string::npos, listing.find("No Errors,  No Warnings")) << listing;
+  EXPECT_NE(std::string::npos, listing.find("wait.2 ")) << listing;  // each DELAY has its own label
+  EXPECT_NE(std::string::npos, listing.find("wait.4 ")) << listing;
+  EXPECT_EQ(0, run("demo.asm")) << read("out.txt");
+}
+
+// The install rules put both programs under the prefix's bin/, and they run there.
+TEST_F(Smoke, InstallPutsTheProgramsUnderThePrefix) {
+  if (shell("command -v cmake > /dev/null 2>&1") != 0) GTEST_SKIP() << "cmake is not installed";
+  std::string build = fs::path(TAVASM_PROGRAM).parent_path().string();
+  ASSERT_EQ(0, shell("cmake --install '" + build + "' --prefix '" + (dir / "prefix").string() + "' > install.txt 2>&1"))
+      << read("install.txt");
+  for (const char* program : {"tavasm", "tavdump"}) {
+    SCOPED_TRACE(program);
+    fs::path installed = dir / "prefix" / "bin" / program;
+    ASSERT_TRUE(fs::exists(installed));
+    EXPECT_EQ(0, shell("'" + installed.string() + "' --help > help.txt 2>&1")) << read("help.txt");
+  }
+}
+
 // A small tree for the build-system examples: main.asm copies defs.inc
 // from inc/, uart.asm stands alone.
 class BuildTree : public Smoke {
