@@ -2,7 +2,8 @@
 // of the layers below it, never of one above or beside it. base is the
 // floor; isa and coff stand on it side by side; the assembler's folders
 // stand on all three; tavdump's folder stands on base, isa and coff only,
-// so the tools that read objects never pull in the assembler. Tests are
+// so the tools that read objects never pull in the assembler; the linker
+// and the simulator likewise (the simulator may use tavdump's disassembler). Tests are
 // left out: the one test binary links every layer, and its fixtures run
 // whole assemblies.
 #include <gtest/gtest.h>
@@ -32,7 +33,9 @@ std::set<std::string> allowed_for(const std::string& folder) {
     tools.insert(assembler_folders.begin(), assembler_folders.end());
     return tools;
   }
-  tools.insert(folder);  // a program's own folder: dump, and those to come
+  tools.insert(folder);  // a program's own folder: dump, link, sim
+  // The simulator's trace shows each instruction as tavdump disassembles it.
+  if (folder == "sim") tools.insert("dump");
   return tools;
 }
 

@@ -73,6 +73,9 @@ struct ObjectSymbol {
 struct ObjectFile {
   uint16_t magic = 0, nscns = 0, opthdr = 0, flags = 0;
   uint32_t timdat = 0, symptr = 0, nsyms = 0;
+  /// The optional header's bytes, `opthdr` of them after the file header
+  /// (an executable's; objects have none).
+  std::string optional_header;
   std::vector<ObjectSection> sections;
   std::vector<ObjectSymbol> symbols;  ///< in file order; auxiliary entries go with their symbol
   std::string strings;                ///< string table after its length word; empty when there is none

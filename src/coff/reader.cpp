@@ -116,6 +116,8 @@ bool read_sections(Input& in, ObjectFile& f) {
     return in.fail(strprintf("%u section headers at 0x%llX run past the end of the file", f.nscns,
                              static_cast<unsigned long long>(headers)));
   }
+  // The section headers follow the optional header, so it lies in the file too.
+  f.optional_header = std::string(in.bytes.substr(FILE_HEADER_SIZE, f.opthdr));
   uint64_t budget = in.bytes.size();
   f.sections.resize(f.nscns);
   for (size_t i = 0; i < f.sections.size(); ++i) {

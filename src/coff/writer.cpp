@@ -54,7 +54,7 @@ struct Layout {
 Layout place_parts(const ObjectFile& f) {
   Layout l;
   l.sections.resize(f.sections.size());
-  uint64_t p = FILE_HEADER_SIZE + SECTION_HEADER_SIZE * uint64_t{f.sections.size()};
+  uint64_t p = FILE_HEADER_SIZE + f.optional_header.size() + SECTION_HEADER_SIZE * uint64_t{f.sections.size()};
   for (size_t i = 0; i < f.sections.size(); ++i) {
     uint64_t held = f.sections[i].data_size();
     l.sections[i].scnptr = held ? static_cast<uint32_t>(p) : 0;
@@ -79,7 +79,7 @@ Layout place_parts(const ObjectFile& f) {
 
 bool fits(const ObjectFile& f) {
   constexpr size_t COUNT_MAX = std::numeric_limits<uint16_t>::max();
-  if (f.sections.size() > COUNT_MAX) return false;
+  if (f.sections.size() > COUNT_MAX || f.optional_header.size() > COUNT_MAX) return false;
   for (const ObjectSection& s : f.sections) {
     if (s.relocs.size() > COUNT_MAX || s.lines.size() > COUNT_MAX) return false;
   }
@@ -91,14 +91,15 @@ bool fits(const ObjectFile& f) {
 }
 
 std::string headers(const ObjectFile& f, const Layout& l) {
-  Fields b(FILE_HEADER_SIZE + SECTION_HEADER_SIZE * f.sections.size());
+  Fields b(FILE_HEADER_SIZE + f.optional_header.size() + SECTION_HEADER_SIZE * f.sections.size());
   b.u16(f.magic);
   b.u16(static_cast<uint16_t>(f.sections.size()));
   b.u32(f.timdat);
   b.u32(l.symptr);
   b.u32(l.nsyms);
-  b.u16(0);
+  b.u16(static_cast<uint16_t>(f.optional_header.size()));
   b.u16(f.flags);
+  b.bytes(reinterpret_cast<const uint8_t*>(f.optional_header.data()), f.optional_header.size());
   for (size_t i = 0; i < f.sections.size(); ++i) {
     const ObjectSection& s = f.sections[i];
     b.name(s.name, SECTION_NAME_LENGTH);
@@ -166,7 +167,7 @@ bool write_raw_data(const ObjectSection& s, HostFile& out) {
 void lay_out_object_file(ObjectFile& file) {
   Layout l = place_parts(file);
   file.nscns = static_cast<uint16_t>(file.sections.size());
-  file.opthdr = 0;
+  file.opthdr = static_cast<uint16_t>(file.optional_header.size());
   file.symptr = l.symptr;
   file.nsyms = l.nsyms;
   for (size_t i = 0; i < file.sections.size(); ++i) {

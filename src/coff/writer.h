@@ -10,8 +10,7 @@ class HostFile;
 /// Works out where each part goes and how many entries it has: the
 /// section count, each section's raw-data, relocation and line-number
 /// offsets (0 for a part that is empty) and counts, each symbol's index,
-/// the symbol table's offset and entry count. No optional header is
-/// written, so its size becomes 0.
+/// the symbol table's offset and entry count, and the optional header's size.
 void lay_out_object_file(ObjectFile& file);
 
 /// Writes the file, laid out as lay_out_object_file lays it out whatever

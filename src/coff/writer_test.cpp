@@ -51,6 +51,7 @@ ObjectFile varied_file() {
   f.magic = COFF_MAGIC;
   f.flags = COFF_FILE_FLAGS;
   f.timdat = 0x12345678;
+  f.optional_header = std::string("\x08\x01\0\0tsize...entry", 18);
   f.sections.push_back(section(".text", 0xF000, std::string("\x3C\x40\x00\x00\x30\x41\xFF\x3F", 8), SECTION_FLAG_TEXT));
   f.sections[0].relocs = {{2, 4, 0, R_RELWORD}, {4, SYMNDX_OWN_SECTION, 0, R_PCREL}, {6, 8, 0, R_RELBYTE}};
   f.sections[0].lines = {{4, 0}, {0xF000, 12}, {0xF004, 65535}};
@@ -92,6 +93,7 @@ TEST(ObjectWriter, ReadingBackGivesTheRecords) {
   EXPECT_TRUE(check_object_file(y, error)) << error;
   EXPECT_TRUE(x == y);
   // Spot checks that the comparison is about something.
+  EXPECT_EQ(18u, y.opthdr);
   EXPECT_EQ(0u, y.sections[2].scnptr);
   EXPECT_EQ(64u, y.sections[2].size);
   EXPECT_EQ(11u, y.nsyms);
