@@ -289,7 +289,11 @@ bool begin_expansion(Assembler& as, uint64_t position) {
 void end_expansion(Assembler& as) {
   MacroState& m = as.macro;
   if (m.macro_depth < 0) return;
+  // .list, .nolist and .option N in the body go on applying after it, as
+  // they do after a loop: the caller takes the listing state the body left.
+  bool list_source = as.source.input.top().list_source;
   as.source.input.pop();
+  as.source.input.top().list_source = list_source;
   MacroLevel level = m.levels.back();
   m.levels.pop_back();
   --m.macro_depth;

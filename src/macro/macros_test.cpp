@@ -101,6 +101,31 @@ TEST(Macros, ListingOfDefinitionAndCall) {
             f.file("t.lst"));
 }
 
+}
+
+// .nolist, .list and .option N in a macro body carry on past the end of
+// the expansion, as the list counter does after a loop; which of the two
+// NOPs after the call appear in the listing shows it.
+TEST(Macros, ListingSwitchesInTheBodyOutlastTheExpansion) {
+  struct Case {
+    const char* what;
+    const char* source;
+    bool first_listed, second_listed;
+  } cases[] = {
+      {".nolist in the body", "M .macro\n .nolist\n .endm\n M\n nop ; one\n .list\n nop ; two\n", false, true},
+      {".list in the body", " .nolist\nM .macro\n .list\n .endm\n M\n nop ; one\n .nolist\n nop ; two\n", true,
+       false},
+      {".option N in the body", "M .macro\n .option N\n .endm\n M\n nop ; one\n .list\n nop ; two\n", false, true},
+      {"a body without switches", "M .macro\n .byte 1\n .endm\n M\n nop ; one\n nop ; two\n", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AsmFixture f;
+    f.assemble(c.source, {"-l", "--s"});
+    std::string listing = f.file("t.lst");
+    EXPECT_EQ(c.first_listed, listing.find("nop ; one") != std::string::npos) << listing;
+    EXPECT_EQ(c.second_listed, listing.find("nop ; two") != std::string::npos) << listing;
+  }
 }  // namespace
 
 namespace {
