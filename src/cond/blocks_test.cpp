@@ -139,6 +139,18 @@ TEST(Blocks, LoopDoesNotLeaveItsFile) {
   EXPECT_TRUE(g.messages().empty());
 }
 
+// After .break the loop is over: a copy file opens again, and the lines
+// after the loop are listed as source lines, not as loop lines.
+TEST(Blocks, BreakLeavesTheLoop) {
+  AsmFixture f;
+  f.host.files["x.inc"] = " .byte 5\n";
+  f.assemble(" .loop 3\n .byte 1\n .break\n .endloop\n .copy x.inc\n .byte 2\n", {"-l", "--s"});
+  EXPECT_EQ("01 05 02", f.section_hex(".text"));
+  EXPECT_TRUE(f.messages().empty());
+  std::string lst = f.file("t.lst");
+  EXPECT_NE(std::string::npos, lst.find(listing_line("        6 0002   0002", " .byte 2"))) << lst;
+}
+
 TEST(Blocks, LoopLinesAndListing) {
   AsmFixture f;
   f.assemble(" .loop 2\n .byte 1\n .word x\n .endloop\n", {"-l", "--s"});

@@ -158,11 +158,12 @@ void append_arg_char(MacroArg& arg, char c, bool& too_long) {
   }
 }
 
-// Stores a finished argument: trimmed, the 33rd and later dropped.
+// Stores a finished argument: without the blanks around it (a tab is part
+// of the argument), the 33rd and later dropped.
 void store_argument(Assembler& as, std::vector<MacroArg>& args, MacroArg& arg, bool too_long) {
   if (too_long) report_message(as, MSG_SUBSTITUTION_SYMBOL_STRING_TOO_LONG);
-  size_t first = arg.text.find_first_not_of(" \t");
-  size_t last = arg.text.find_last_not_of(" \t");
+  size_t first = arg.text.find_first_not_of(' ');
+  size_t last = arg.text.find_last_not_of(' ');
   arg.text = first == std::string::npos ? std::string() : arg.text.substr(first, last - first + 1);
   if (args.size() >= MAX_MACRO_ARGS) {
     report_message(as, MSG_TOO_MANY_LOCAL_SUBSTITUTION_SYMBOLS);

@@ -18,6 +18,8 @@ TEST(Macros, ParametersAndArguments) {
       // Quotes group text with commas and are dropped; blanks around an
       // unquoted argument are removed.
       {"M .macro A\n .byte A\n .endm\n M \"1,2\"\n M    7   \n", "01 02 07", {}},
+      // Blanks around an argument are dropped, a tab is kept.
+      {"M .macro A\n .byte $symlen(A)\n .endm\n M 5\t\n M  5  \n", "02 01", {}},
       // Names are found whatever their case.
       {"Mac .macro\n .byte 8\n .endm\n MAC\n mac\n", "08 08", {}},
       // A line starting with "!" is not stored.
@@ -31,6 +33,10 @@ TEST(Macros, LabelsWithInvocationNumbers) {
   // L? becomes L.1, L.2 ...: no duplicate definition, and both passes agree.
   run_cases({
       {"M .macro\nL? .byte 1\n .word L?\n .endm\n M\n M\n", "01 00 00 00 01 00 04 00", {}},
+      // After a nested call the outer expansion's labels are its own
+      // again: each .word names its own call's K?, not the inner L?'s number.
+      {"IN .macro\nL? .byte 2\n .endm\nOUT .macro\nK? .byte 1\n IN\n .word K?\n .endm\n OUT\n OUT\n",
+       "01 02 00 00 01 02 04 00", {}},
   });
 }
 
