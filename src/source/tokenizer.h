@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "symbols/hash_table.h"
+#include "symbols/name_words.h"
 
 struct Assembler;
 struct Operation;
@@ -132,7 +132,7 @@ class TokenText {
   }
   /// The name of `n` bytes at `p`, at most SHORT_NAME, stored as the two
   /// zero-padded words that the name index reads back from the text
-  /// (symbols/hash_table.h): each of those reads then takes its bytes from
+  /// (symbols/name_words.h): each of those reads then takes its bytes from
   /// one store, instead of waiting until a copy's narrower stores have
   /// settled.
   void assign_short(const char* p, size_t n) {
