@@ -560,23 +560,6 @@ bool parse_operators(Assembler& as, int min_level) {
 // primary costs one call here instead of one per level.
 bool parse_binary(Assembler& as, int min_level) { return parse_unary(as) && parse_operators(as, min_level); }
 
-// result = v, field by field. The terms of the slot have just been stored
-// one by one: a copy of the whole slot would read them back in pieces
-// larger than the stores, and wait until those have settled.
-void take_value(ExprValue& result, const ExprValue& v) {
-  result.value = v.value;
-  result.aux = v.aux;
-  result.reloc_count = v.reloc_count;
-  result.real = v.real;
-  result.negative = v.negative;
-  result.width = v.width;
-  result.kind = v.kind;
-  result.is_register = v.is_register;
-  result.defined = v.defined;
-  result.symbol = v.symbol;
-  result.section = v.section;
-}
-
 // The state eval_expression leaves a result in when it fails: a fresh
 // value that is not defined.
 void clear_result(ExprValue& result) {
