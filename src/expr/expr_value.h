@@ -38,6 +38,12 @@ struct ExprValue {
   uint8_t kind = EXPR_ABS;
   bool is_register = false;    ///< a term is a register symbol
   bool defined = true;         ///< every symbol term is defined at this point of the pass
+  /// Every term is a number, a string, a real or a predefined register, so
+  /// the value is the same in both passes and wherever it stands. Only
+  /// those terms set it and an operator keeps it only when each operand
+  /// has it; any other term (a symbol, "$", a built-in, a kind added later)
+  /// leaves it clear, as a fresh value has it.
+  bool constant_only = false;
   Symbol* symbol = nullptr;    ///< the symbol whose relocation the value carries
   Section* section = nullptr;  ///< the section a relocatable value is relative to
 };
@@ -61,6 +67,7 @@ inline void take_value(ExprValue& result, const ExprValue& v) {
   result.kind = v.kind;
   result.is_register = v.is_register;
   result.defined = v.defined;
+  result.constant_only = v.constant_only;
   result.symbol = v.symbol;
   result.section = v.section;
 }

@@ -14,7 +14,8 @@ namespace {
 static_assert(sizeof(ExprValue) == 48, "ExprValue changed: update take_value and this test");
 
 void expect_same_fields(const ExprValue& a, const ExprValue& b) {
-  const auto& [value, aux, reloc_count, real, negative, width, kind, is_register, defined, symbol, section] = a;
+  const auto& [value, aux, reloc_count, real, negative, width, kind, is_register, defined, constant_only, symbol,
+               section] = a;
   EXPECT_EQ(value, b.value);
   EXPECT_EQ(aux, b.aux);
   EXPECT_EQ(reloc_count, b.reloc_count);
@@ -26,6 +27,7 @@ void expect_same_fields(const ExprValue& a, const ExprValue& b) {
   EXPECT_EQ(kind, b.kind);
   EXPECT_EQ(is_register, b.is_register);
   EXPECT_EQ(defined, b.defined);
+  EXPECT_EQ(constant_only, b.constant_only);
   EXPECT_EQ(symbol, b.symbol);
   EXPECT_EQ(section, b.section);
 }
@@ -48,6 +50,7 @@ ExprValue distinctive_value(uint8_t salt) {
   v.kind = static_cast<uint8_t>(salt & 1 ? EXPR_RELOC | EXPR_LOAD : EXPR_EXTERN);
   v.is_register = (salt & 1) != 0;
   v.defined = (salt & 1) == 0;
+  v.constant_only = (salt & 1) != 0;
   v.symbol = reinterpret_cast<Symbol*>(address(0x1000));
   v.section = reinterpret_cast<Section*>(address(0x8000));
   return v;

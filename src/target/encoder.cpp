@@ -43,7 +43,7 @@ const ModeBits* bits_of(uint16_t mode) {
 
 // RLA/RLC: the destination is a copy of the operand; @Rn and @Rn+ are
 // addressed again as 0(Rn) and -2(Rn), where the register points after the
-// increment.
+// increment. The offset is a constant of the encoder's own.
 Operand rotated_destination(const Operand& first) {
   Operand d = first;
   if (first.mode != MODE_INDIRECT && first.mode != MODE_AUTOINC) return d;
@@ -51,6 +51,7 @@ Operand rotated_destination(const Operand& first) {
   d.index = first.value;
   d.has_index = true;
   d.value = ExprValue{};
+  d.value.constant_only = true;
   if (first.mode == MODE_AUTOINC) {
     d.value.value = static_cast<uint32_t>(-2);
     d.value.negative = true;
@@ -62,6 +63,7 @@ Operand program_counter() {
   Operand pc;
   pc.mode = MODE_REG;
   pc.value.value = 0;
+  pc.value.constant_only = true;
   return pc;
 }
 
@@ -170,7 +172,7 @@ void size_instruction(Assembler& as) {
     sec.statement_size = 2;
     return;
   }
-  ReplayMark mark = mark_replay(as);
+  ReplayMark mark = mark_replay(as.diag);
   next_token(as);
   uint32_t size = 0;
   InstructionShape sh;

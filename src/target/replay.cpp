@@ -49,29 +49,28 @@ inline bool scanned_as_written(const Assembler& as) {
   return s.subst_depth == 0 && !as.stmt.line_substituted && !substitution_possible(s, as.subst);
 }
 
-// An operand that encodes alike in both passes: an absolute value of
-// constants and registers, in a mode that no place or later definition
-// decides.
+// A value the same in both passes: made of constant terms alone (numbers,
+// strings, predefined registers), absolute and defined.
+inline bool constant_value(const ExprValue& v) { return v.constant_only && (v.kind & EXPR_ABS) && v.defined; }
+
+// An operand that encodes alike in both passes: constant values in a mode
+// that no place or later definition decides.
 inline bool constant_operand(const Operand* op) {
   if (!op) return true;
   constexpr uint16_t plain = MODES_REGISTER | MODES_CONSTANT | MODE_INDIRECT | MODE_AUTOINC | MODE_IMMEDIATE |
                              MODE_ABSOLUTE;
-  bool abs_defined = (op->value.kind & EXPR_ABS) && op->value.defined;
-  if (op->mode & plain) return abs_defined;
+  if (op->mode & plain) return constant_value(op->value);
   if (op->mode != MODE_INDEXED) return false;
-  return abs_defined && op->index.is_register && (op->index.kind & EXPR_ABS) && op->index.defined;
+  return constant_value(op->value) && op->index.is_register && constant_value(op->index);
 }
 
 // Pass 1, after an instruction of `size` bytes of shape `sh` was sized:
 // keeps its words for pass 2 when its operands allow, the statement has
 // ended, and neither the parse nor the encoding raised a message since
-// `mark`, nor read a varying term. True when kept.
+// `mark`. True when kept.
 bool keep_for_replay(Assembler& as, const InstructionShape& sh, uint32_t size, ReplayMark mark) {
   TargetState& t = as.target;
-  if (!t.replay_enabled || size == 0 || as.expr.varying_terms != mark.varying || as.scan.token_kind != TOK_END ||
-      !scanned_as_written(as)) {
-    return false;
-  }
+  if (!t.replay_enabled || size == 0 || as.scan.token_kind != TOK_END || !scanned_as_written(as)) return false;
   // Sized, so the operands fit; none is unresolved, so they fit pass 2 too.
   if (!constant_operand(sh.source) || !constant_operand(sh.destination)) return false;
   // The statement's own text: up to its comment, or the whole line.
@@ -106,8 +105,6 @@ LoggedSize split_logged_size(uint32_t logged) {
 }
 
 }  // namespace
-
-ReplayMark mark_replay(const Assembler& as) { return {as.diag.pass1_reports, as.expr.varying_terms}; }
 
 void log_instruction_size(Assembler& as, uint32_t size, const InstructionShape* shape, ReplayMark mark) {
   bool kept = shape && keep_for_replay(as, *shape, size, mark);

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "listing/diagnostics.h"
+
 struct Assembler;
 struct InstructionShape;
 
@@ -17,11 +19,10 @@ struct InstructionShape;
 /// operands have been read, taken before they are.
 struct ReplayMark {
   uint32_t reports = 0;  ///< pass-1 messages counted so far
-  uint32_t varying = 0;  ///< the evaluator's varying terms so far
 };
 
 /// Pass 1, before the operands of an instruction are read.
-ReplayMark mark_replay(const Assembler& as);
+inline ReplayMark mark_replay(const Diagnostics& diag) { return {diag.pass1_reports}; }
 /// Pass 1: logs for pass 2 the size of an instruction with operands,
 /// `size` bytes (0 when its operands are invalid or do not fit), and keeps
 /// its words for pass 2 when `shape` (null for a jump) encodes alike in both
