@@ -50,7 +50,7 @@ inline bool scanned_as_written(const Assembler& as) {
 }
 
 // A value the same in both passes: made of constant terms alone (numbers,
-// strings, predefined registers), absolute and defined.
+// strings, reals, predefined registers), absolute and defined.
 inline bool constant_value(const ExprValue& v) { return v.constant_only && (v.kind & EXPR_ABS) && v.defined; }
 
 // An operand that encodes alike in both passes: constant values in a mode
