@@ -11,6 +11,7 @@ int AsmFixture::run(std::vector<std::string> args) {
   args.insert(args.begin(), "tavasm");
   as = std::make_unique<Assembler>(host);
   as->limits = limits;
+  as->target.replay_enabled = replay;
   status = run_assembler(*as, args);
   return status;
 }

@@ -14,6 +14,9 @@ struct AsmFixture {
   std::unique_ptr<Assembler> as;
   int status = -1;
   RunLimits limits;  ///< given to each run's Assembler
+  /// Off: each run parses and encodes every instruction in pass 2, none
+  /// replayed from pass 1 (TargetState::replay_enabled).
+  bool replay = true;
 
   /// Assembles `source` as "t.asm" with the given extra arguments.
   int assemble(const std::string& source, std::vector<std::string> args = {});

@@ -158,6 +158,25 @@ TEST_P(GoldenCase, DisassembledSourceReassemblesToTheObject) {
   EXPECT_EQ(object_essentials(f.file("input.obj")), object_essentials(again)) << source;
 }
 
+// Instructions pass 2 takes as pass 1 encoded them change nothing a run
+// writes: the case run with that replay and without it leaves the same
+// files, console output and status.
+TEST_P(GoldenCase, SameOutputsWithoutReplay) {
+  fs::path dir = fs::path(TAVASM_CASES_DIR) / GetParam();
+  AsmFixture replayed;
+  run_case(dir, replayed);
+  AsmFixture plain;
+  plain.replay = false;
+  run_case(dir, plain);
+  EXPECT_EQ(plain.console(), replayed.console());
+  EXPECT_EQ(plain.status, replayed.status);
+  for (const auto& [name, contents] : plain.host.files) {
+    EXPECT_TRUE(replayed.host.has(name)) << name;
+    EXPECT_TRUE(contents == replayed.file(name)) << name << " differs";
+  }
+  EXPECT_EQ(plain.host.files.size(), replayed.host.files.size());
+}
+
 std::string case_name(const ::testing::TestParamInfo<std::string>& info) {
   std::string name = info.param;
   for (char& c : name) {

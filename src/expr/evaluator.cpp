@@ -1,6 +1,9 @@
 // The expression evaluator. Each primary pushes one slot onto the operand
 // stack; each binary operator pops its right operand and leaves the result
-// in the left operand's slot, so a finished expression is one slot.
+// in the left operand's slot, so a finished expression is one slot. The
+// constant terms (numbers, strings, reals, predefined registers) mark their
+// slot constant_only and the operators keep the mark only where all their
+// operands have it; every other primary leaves the fresh slot's clear mark.
 //
 //   expression = sum { relop sum }                      relop: < > <= >= = != (level 1)
 //   sum        = product { (+ | - | & | "|" | ^) product }  (level 2)
@@ -217,6 +220,7 @@ void bitwise_operation(ExprValue& left, const ExprValue& right, OpCode op) {
 ExprValue* integer_operands(Assembler& as, OpCode op, ExprValue& right) {
   right = pop_slot(as);
   ExprValue& left = state(as).stack.back();
+  left.constant_only = left.constant_only && right.constant_only;
   if (left.is_register || right.is_register) {
     report_message(as, MSG_ILLEGAL_OPERATION_IN_EXPRESSION);
     return nullptr;
@@ -340,6 +344,7 @@ bool real_primary(Assembler& as) {
   Real r;
   real_from_text(flags, as.scan.token_real_text, r);
   set_real(v, r);
+  v.constant_only = true;
   report_real_flags(as);
   return push_slot(as, v);
 }
@@ -361,12 +366,12 @@ Symbol* alias_target(Assembler& as, Symbol* s) {
 void fill_symbol_term(Assembler& as, ExprValue& slot) {
   Symbol* s = find_symbol(as, LOOKUP_USE, as.scan.token_text);
   if (!s) {  // pass 1: not known yet
-    ++state(as).varying_terms;
     slot.defined = false;
     return;
   }
-  // A register's record never changes: no directive defines one again.
-  if (s->state != SYM_PREDEFINED || !(s->flags & F_REGISTER) || s->alias || s->members) ++state(as).varying_terms;
+  // A predefined register's record never changes: no directive defines
+  // one again. Every other symbol may have another value in pass 2.
+  if (s->state == SYM_PREDEFINED && (s->flags & F_REGISTER) && !s->alias && !s->members) slot.constant_only = true;
   if (s->flags & F_LABEL_DIFFERENCE) state(as).label_difference = true;
   MemberSelection members;
   if (s->members) members = select_members(as, *s);
@@ -428,6 +433,7 @@ bool word_pair(Assembler& as) {
   if (as.scan.token_kind != TOK_RBRACKET) report_message(as, MSG_CLOSE_BRACKET_MISSING);
   ExprValue low = pop_slot(as);
   ExprValue& high = state(as).stack.back();
+  high.constant_only = high.constant_only && low.constant_only;
   classify_width(high);
   classify_width(low);
   if (high.width > 16 || low.width > 16) report_message(as, MSG_W_VALUE_OUT_OF_RANGE);
@@ -437,9 +443,10 @@ bool word_pair(Assembler& as) {
   return true;
 }
 
-// builtin ( arguments ): the handler runs with the result slot on top.
+// builtin ( arguments ): the handler runs with the result slot on top. The
+// slot is no constant term, whatever the arguments: a call may give
+// another value in pass 2.
 bool builtin_call(Assembler& as) {
-  ++state(as).varying_terms;
   const Operation* fn = as.scan.token_builtin;
   next_token(as);
   if (as.scan.token_kind != TOK_LPAREN) report_message(as, MSG_OPEN_PAREN_EXPECTED);
@@ -467,16 +474,23 @@ bool parse_primary(Assembler& as) {
     // and then copied in is read back before its stores have settled.
     case TOK_NUMBER:
       ok = push_slot(as);
-      if (ok) state(as).stack.back().value = s.token_value;
+      if (ok) {
+        ExprValue& v = state(as).stack.back();
+        v.value = s.token_value;
+        v.constant_only = true;
+      }
       break;
     case TOK_STRING:
       ok = push_slot(as);
-      if (ok) state(as).stack.back().value = string_value(s.token_string);
+      if (ok) {
+        ExprValue& v = state(as).stack.back();
+        v.value = string_value(s.token_string);
+        v.constant_only = true;
+      }
       break;
     case TOK_REAL: ok = real_primary(as); break;
     case TOK_IDENT: ok = symbol_term(as); break;
     case TOK_DOLLAR:
-      ++state(as).varying_terms;
       ok = push_slot(as);
       if (ok) {
         ExprValue& v = state(as).stack.back();
@@ -487,7 +501,6 @@ bool parse_primary(Assembler& as) {
       }
       break;
     case TOK_LOCAL:
-      ++state(as).varying_terms;
       report_message(as, MSG_ILLEGAL_USE_OF_LOCAL_LABEL);  // only accepted as a whole expression
       return false;
     case TOK_LPAREN:
@@ -560,23 +573,6 @@ bool parse_operators(Assembler& as, int min_level) {
 // primary costs one call here instead of one per level.
 bool parse_binary(Assembler& as, int min_level) { return parse_unary(as) && parse_operators(as, min_level); }
 
-// result = v, field by field. The terms of the slot have just been stored
-// one by one: a copy of the whole slot would read them back in pieces
-// larger than the stores, and wait until those have settled.
-void take_value(ExprValue& result, const ExprValue& v) {
-  result.value = v.value;
-  result.aux = v.aux;
-  result.reloc_count = v.reloc_count;
-  result.real = v.real;
-  result.negative = v.negative;
-  result.width = v.width;
-  result.kind = v.kind;
-  result.is_register = v.is_register;
-  result.defined = v.defined;
-  result.symbol = v.symbol;
-  result.section = v.section;
-}
-
 // The state eval_expression leaves a result in when it fails: a fresh
 // value that is not defined.
 void clear_result(ExprValue& result) {
@@ -600,6 +596,7 @@ void first_term(Assembler& as, ExprValue& result) {
   ex.nesting = 1;  // as within parse_expression
   if (s.token_kind == TOK_NUMBER) {
     result.value = s.token_value;
+    result.constant_only = true;
   } else {
     fill_symbol_term(as, result);
   }
@@ -658,7 +655,6 @@ void eval_expression(Assembler& as, ExprValue& result, bool allow_label_differen
   ExprValue* value = &ex.stack.front();
   if (s.token_kind == TOK_LOCAL) {
     // A local label is accepted only as the whole expression.
-    ++ex.varying_terms;
     clear_result(result);
     ExprValue v = result;
     v.value = local_label_value(as, s.token_text[1] - '0');

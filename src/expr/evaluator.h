@@ -57,11 +57,6 @@ struct ExprState {
   RealFlags real_flags;  ///< the run's real exception flags
   int nesting = 0;       ///< parse_expression calls in progress
   bool in_use = false;   ///< an eval_expression is in progress: the stack holds its operands
-  /// Terms read so far whose value may differ between the passes or with
-  /// the place: symbols other than the predefined registers, "$", local
-  /// labels and built-in calls. An expression read while the count stays
-  /// put is made of numbers, strings and registers.
-  uint32_t varying_terms = 0;
 };
 
 /// Evaluates one expression starting at the current token and leaves the

@@ -453,6 +453,73 @@ TEST(Evaluator, RegisterTerms) {
   }
 }
 
+// Only numbers, strings, reals and predefined registers are constant
+// terms; an operator's result is one when all its operands are; any other
+// term leaves the fact clear. Each kind is read both as a lone first term
+// and inside an expression, where other code reads it.
+TEST(Evaluator, ConstantTermsOnly) {
+  const std::string prelude =
+      " .text\n"
+      "lab: nop\n"
+      "K .set 5\n"
+      "RX .set r5\n"  // a register by .set: redefinable
+      " .global ext\n"
+      "al .set ext\n";
+  struct Case {
+    const char* text;
+    bool constant_only;
+    bool pass_one = false;
+  } cases[] = {
+      {"5", true},
+      {"(5)", true},
+      {"'AB'", true},
+      {"(\"AB\")", true},
+      {"1.5", true},
+      {"(1.5)*2", true},
+      {"r5", true},
+      {"(R5)", true},
+      {"-5", true},
+      {"~5", true},
+      {"1+2*3", true},
+      {"(1<2)-3", true},
+      {"[1,2]", true},
+      {"K", false},  // symbols
+      {"(K)", false},
+      {"1+K", false},
+      {"K+1", false},
+      {"K<2", false},
+      {"1.5*K", false},
+      {"[1,K]", false},
+      {"[K,1]", false},
+      {"-K", false},
+      {"RX", false},
+      {"lab", false},
+      {"lab-lab", false},
+      {"al", false},
+      {"ext", false},
+      {"nosuch", false},
+      {"later+1", false, true},  // not known yet in pass 1
+      {"$", false},
+      {"$+2", false},
+      {"$SYMLEN(\"abc\")", false},  // built-ins
+      {"2*$SYMLEN(\"abc\")", false},
+      {"$1", false},  // local labels, none defined here
+      {"`", false},   // no term at all
+      {"1*", false},  // a failed evaluation
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    AsmFixture f;
+    AsmFixture::EvalOptions options;
+    options.pass_one = c.pass_one;
+    ExprValue v = f.eval(c.text, prelude, options);
+    EXPECT_EQ(c.constant_only, v.constant_only);
+  }
+  // A fresh value, the slot any other term starts from, has it clear.
+  EXPECT_FALSE(ExprValue{}.constant_only);
+  EXPECT_FALSE(blank_value.constant_only);
+}
+
 TEST(Evaluator, AliasChains) {
   AsmFixture f;
   ExprValue v = f.eval("al+2", " .global ext\nal .set ext\n");

@@ -25,8 +25,9 @@ enum ExprKind : uint8_t {
 /// default-constructed value is a fresh slot: absolute 0, width 16, defined.
 /// The fields are ordered so that no padding falls between them but before
 /// the pointers: a slot is 48 bytes, copied in three 16-byte moves. The
-/// evaluator hands its result over field by field (take_value in
-/// expr/evaluator.cpp): a new field is copied there too.
+/// evaluator hands its result over field by field (take_value below): a
+/// new field is copied there too, and expr_value_test.cpp, which lists
+/// every field, fails to build until it is.
 struct ExprValue {
   uint32_t value = 0;
   uint32_t aux = 0;            ///< the symbol term's auxiliary value (register class)
@@ -37,6 +38,12 @@ struct ExprValue {
   uint8_t kind = EXPR_ABS;
   bool is_register = false;    ///< a term is a register symbol
   bool defined = true;         ///< every symbol term is defined at this point of the pass
+  /// Every term is a number, a string, a real or a predefined register, so
+  /// the value is the same in both passes and wherever it stands. Only
+  /// those terms set it and an operator keeps it only when each operand
+  /// has it; any other term (a symbol, "$", a built-in, a kind added later)
+  /// leaves it clear, as a fresh value has it.
+  bool constant_only = false;
   Symbol* symbol = nullptr;    ///< the symbol whose relocation the value carries
   Section* section = nullptr;  ///< the section a relocatable value is relative to
 };
@@ -46,6 +53,24 @@ static_assert(sizeof(ExprValue) <= 48, "an operand stack slot stays within 48 by
 /// temporary `ExprValue{}`: the temporary's fields are stored one by one
 /// and then read back as a whole before the stores have settled.
 inline constexpr ExprValue blank_value{};
+
+/// result = v, field by field. The evaluator's terms are stored into their
+/// slot one field at a time: a copy of the whole slot would read them back
+/// in pieces larger than the stores, and wait until those have settled.
+inline void take_value(ExprValue& result, const ExprValue& v) {
+  result.value = v.value;
+  result.aux = v.aux;
+  result.reloc_count = v.reloc_count;
+  result.real = v.real;
+  result.negative = v.negative;
+  result.width = v.width;
+  result.kind = v.kind;
+  result.is_register = v.is_register;
+  result.defined = v.defined;
+  result.constant_only = v.constant_only;
+  result.symbol = v.symbol;
+  result.section = v.section;
+}
 
 /// The 32-bit integer that a real shares its storage with: its first two
 /// mantissa words. A real value's `value` always holds it, so whatever reads

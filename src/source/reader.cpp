@@ -83,11 +83,11 @@ void prefetch_next_label(Assembler& as) {
   const InputFrame& top = as.source.input.top();
   if (top.kind != FRAME_MAIN || as.macro.macro_depth != -1) return;
   std::string_view next = top.stream->peek(MAX_NAME);
-  auto char_class = [&](size_t i) { return char_class_table[static_cast<uint8_t>(next[i])]; };
+  auto at = [&](size_t i) { return static_cast<uint8_t>(next[i]); };
   // A name that starts with "$" is a local label or a built-in, not a symbol.
-  if (next.empty() || char_class(0) != CLASS_IDENT || next[0] == '$') return;
+  if (next.empty() || char_class_table[at(0)] != CLASS_IDENT || next[0] == '$') return;
   size_t length = 1;
-  while (length < next.size() && (char_class(length) & (CLASS_IDENT | CLASS_DIGIT))) ++length;
+  while (length < next.size() && is_name_char(at(length))) ++length;
   prefetch_symbol(as, next.substr(0, length));
 }
 

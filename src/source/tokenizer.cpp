@@ -16,14 +16,15 @@
 
 namespace {
 
-// What may continue a name: NAME_CHAR for letters, digits, "_" and "$";
-// NAME_DOT for "." (which continues a name only in the operation field).
+// What may continue a name: NAME_CHAR for the name characters
+// (is_name_char); NAME_DOT for "." (which continues a name only in the
+// operation field).
 enum NameCharBits : uint8_t { NAME_CHAR = 1, NAME_DOT = 2 };
 
 constexpr std::array<uint8_t, 256> make_name_table() {
   std::array<uint8_t, 256> t{};
   for (int c = 0; c < 256; ++c) {
-    if (char_class_table[c] == CLASS_IDENT || char_class_table[c] == CLASS_DIGIT) t[c] = NAME_CHAR;
+    if (is_name_char(static_cast<uint8_t>(c))) t[c] = NAME_CHAR;
   }
   t['.'] = NAME_DOT;
   return t;
@@ -152,27 +153,25 @@ uint8_t upper(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(
 
 int digit_value(char c) { return c <= '9' ? c - '0' : c - 'A' + 10; }
 
-// collect_name inside a replacement text: each character goes through
-// next_char, which knows where the replacement ends.
-[[gnu::noinline]] size_t collect_substituted_name(Assembler& as, bool dot_continues) {
-  ScanState& s = as.scan;
-  size_t read = 0;
-  uint8_t continues = dot_continues ? NAME_CHAR | NAME_DOT : NAME_CHAR;
-  // At the end of the statement the current character reads as a blank.
-  while (name_table[s.current_char] & continues) {
-    if (s.token_text.size() < MAX_NAME) s.token_text.push_back(static_cast<char>(s.current_char));
-    ++read;
-    next_char(as);
-  }
-  return read;
-}
+// ---- names ----
+//
+// One reader serves every tier of the scanner: name_end finds where a name
+// ends, in the line or in a replacement text alike, and take_name makes it
+// the token. The line's fast tiers take a name as it stands only where
+// name_as_written allows; any other is left to scan_identifier.
 
-// Where the name that goes on at `pos` of the line ends: at the first
-// character that does not continue it (the character at scan_last never
-// does). A loop of its own for each case keeps the test one load.
-inline int line_name_end(const char* text, int pos, bool dot_continues) {
-  const char* p = text + pos;
-  if (dot_continues) {
+// A "." continues a name in the operation field, except in a name at
+// column 1 (a label).
+inline bool dot_continues(const ScanState& s, bool column1) { return s.operation_field_mode && !column1; }
+
+// Where the name whose first character (a name character or ".") stands at
+// `pos` of the text being scanned ends: at the first character that does
+// not continue it. Every text ends in one that does not (start_scan; a
+// replacement in its closing blank), so the run needs no test of the
+// position. A loop of its own for each case keeps the test one load.
+inline int name_end(const ScanState& s, const char* text, int pos, bool column1) {
+  const char* p = text + pos + 1;
+  if (dot_continues(s, column1)) {
     while (name_table[static_cast<uint8_t>(*p)] != 0) ++p;
   } else {
     while (name_table[static_cast<uint8_t>(*p)] & NAME_CHAR) ++p;
@@ -180,31 +179,61 @@ inline int line_name_end(const char* text, int pos, bool dot_continues) {
   return static_cast<int>(p - text);
 }
 
-// Appends identifier characters and returns how many were read; the text
-// keeps MAX_NAME of them. Outside a substitution the name is a run of the
-// line itself: it is measured and appended in one piece, and only the
-// character after it is classified.
-inline size_t collect_name(Assembler& as, bool dot_continues) {
+// Whether the name at [pos, end) of the line is the token as it stands: a
+// "." name always is; an identifier is unless it starts with "$" (the
+// location counter, a local label or a built-in), a "?" follows it (a
+// name local to a macro call), or a substitution may replace it. Those
+// are scan_identifier's.
+inline bool name_as_written(const Assembler& as, const char* text, int pos, int end) {
+  uint8_t c = static_cast<uint8_t>(text[pos]);
+  if (c == '.') return true;
+  return c != '$' && text[end] != '?' && !substitution_possible(as.scan, as.subst);
+}
+
+// The name at [pos, end) of the text being scanned as the token's text,
+// of which MAX_NAME characters are kept.
+inline void set_name_text(ScanState& s, const char* text, int pos, int end) {
+  size_t kept = std::min<size_t>(static_cast<size_t>(end - pos), MAX_NAME);
+  if (kept <= SHORT_NAME) {
+    s.token_text.assign_short(text + pos, kept);
+  } else {
+    std::memcpy(s.token_text.resize_for_overwrite(kept), text + pos, kept);
+  }
+}
+
+// The character at `pos` of the text being scanned becomes the current
+// one: on the line itself by its table, in a replacement by classify,
+// which knows where the replacement ends.
+inline void move_to(ScanState& s, int pos) {
+  if (s.subst_depth == 0) {
+    take_line_char(s, s.scan_text.data(), pos, false);
+    return;
+  }
+  s.scan_pos = pos;
+  classify(s, false);
+}
+
+// The name at [pos, end) of the text being scanned is the token, an
+// identifier; past MAX_NAME characters it is cut, with a warning.
+inline void take_name(Assembler& as, const char* text, int pos, int end) {
   ScanState& s = as.scan;
-  if (s.subst_depth != 0) return collect_substituted_name(as, dot_continues);
-  const char* text = s.scan_text.data();
-  int start = s.scan_pos;
-  int end = line_name_end(text, start, dot_continues);
-  size_t length = static_cast<size_t>(end - start);
-  s.token_text.append(std::string_view(text + start, length));  // kept up to MAX_NAME
-  take_line_char(s, text, end, false);
-  return length;
+  s.token_kind = TOK_IDENT;
+  if (end - pos > MAX_NAME) report_message(as, MSG_W_SYMBOL_TRUNCATED);
+  set_name_text(s, text, pos, end);
+  move_to(s, end);
 }
 
 // Reads an identifier; true when it named a substitution symbol whose
 // replacement text is now being scanned in its place.
 bool scan_identifier(Assembler& as) {
   ScanState& s = as.scan;
-  s.token_kind = TOK_IDENT;
-  s.token_text.clear();
+  const char* text = s.scan_text.data();
   int token_start = s.scan_pos;
-  bool dot_continues = s.operation_field_mode && !s.token_at_column1;
-  size_t read = collect_name(as, dot_continues);
+  int end = name_end(s, text, token_start, s.token_at_column1);
+  size_t read = static_cast<size_t>(end - token_start);
+  s.token_kind = TOK_IDENT;
+  set_name_text(s, text, token_start, end);
+  move_to(s, end);
   if (s.current_char == '?' && s.char_class == CLASS_OTHER) {
     next_char(as);
     std::string suffix(1, '.');
@@ -231,13 +260,11 @@ bool scan_identifier(Assembler& as) {
 }
 
 // An identifier that starts with ".": directive names and section names.
+// No substitution replaces one.
 void scan_dot_name(Assembler& as) {
   ScanState& s = as.scan;
-  s.token_kind = TOK_IDENT;
-  s.token_text.assign(".");
-  next_char(as);
-  size_t read = 1 + collect_name(as, s.operation_field_mode && !s.token_at_column1);
-  if (read > MAX_NAME) report_message(as, MSG_W_SYMBOL_TRUNCATED);
+  const char* text = s.scan_text.data();
+  take_name(as, text, s.scan_pos, name_end(s, text, s.scan_pos, s.token_at_column1));
 }
 
 struct NumberBase {
@@ -493,27 +520,12 @@ void scan_operator(Assembler& as) {
   }
 }
 
-// The name at [pos, end) of the line is the token (an identifier, or a
-// name that starts with "."), and the character at `end` the current one.
-inline void take_line_name(Assembler& as, const char* text, int pos, int end) {
-  ScanState& s = as.scan;
-  size_t length = static_cast<size_t>(end - pos);
-  s.token_kind = TOK_IDENT;
-  if (length > MAX_NAME) report_message(as, MSG_W_SYMBOL_TRUNCATED);
-  size_t kept = std::min<size_t>(length, MAX_NAME);
-  if (kept <= SHORT_NAME) {
-    s.token_text.assign_short(text + pos, kept);
-  } else {
-    std::memcpy(s.token_text.resize_for_overwrite(kept), text + pos, kept);
-  }
-  take_line_char(s, text, end, false);
-}
-
 // The common tokens of the line itself (no substitution in progress), read
-// straight from its bytes: the end, a name that cannot be substituted, a
-// "." name, a number and a one-character operator. For the others ("$"
-// names, a "?" suffix, quotes, two-character operators) the result is
-// false, with the scanner still at the token's first character.
+// straight from its bytes: the end, a name as it stands (name_as_written),
+// a number and a one-character operator. For the others ("$" names, a "?"
+// suffix, a name that may be substituted, quotes, two-character operators)
+// the result is false, with the scanner still at the token's first
+// character.
 [[gnu::always_inline]] inline bool scan_line_token(Assembler& as) {
   ScanState& s = as.scan;
   const char* text = s.scan_text.data();
@@ -522,16 +534,15 @@ inline void take_line_name(Assembler& as, const char* text, int pos, int end) {
   switch (s.char_class) {
     case CLASS_END: s.token_kind = TOK_END; return true;
     case CLASS_IDENT: {
-      if (c == '$' || substitution_possible(s, as.subst)) return false;
-      int end = line_name_end(text, pos + 1, s.operation_field_mode && !s.token_at_column1);
-      if (text[end] == '?') return false;
-      take_line_name(as, text, pos, end);
+      int end = name_end(s, text, pos, s.token_at_column1);
+      if (!name_as_written(as, text, pos, end)) return false;
+      take_name(as, text, pos, end);
       return true;
     }
     case CLASS_DIGIT: scan_number(as); return true;
     case CLASS_OTHER:
-      if (c == '.') {  // as scan_dot_name reads it
-        take_line_name(as, text, pos, line_name_end(text, pos + 1, s.operation_field_mode && !s.token_at_column1));
+      if (c == '.') {
+        take_name(as, text, pos, name_end(s, text, pos, s.token_at_column1));
         return true;
       }
       if (char_tokens[c].kind == TOK_NONE) return false;
@@ -621,9 +632,9 @@ inline void begin_token(Assembler& as) {
 }
 
 // The commonest tokens of the line itself, when no substitution is in
-// progress: a name of at most SHORT_NAME characters that cannot be
-// substituted, a one-character operator, or the end of the statement (the
-// line's end or a ";") after blanks. The token is worked out in locals and
+// progress: a name of at most SHORT_NAME characters as it stands
+// (name_as_written), a one-character operator, or the end of the statement
+// (the line's end or a ";") after blanks. The token is worked out in locals and
 // stored only when nothing on the way needs more: for any other token, or
 // a ";", line feed or zero right after a token, the result is false with
 // the scanner untouched. Nothing here calls a function, so that these
@@ -653,11 +664,11 @@ inline void begin_token(Assembler& as) {
     return true;
   }
   int end;
-  if (cls == CLASS_IDENT) {
-    if (c == '$' || substitution_possible(s, as.subst)) return false;
-    end = line_name_end(text, pos + 1, s.operation_field_mode && !column1);
-    if (end - pos > static_cast<int>(SHORT_NAME) || text[end] == '?') return false;
-  } else if (cls == CLASS_OTHER && c != '.' && char_tokens[c].kind != TOK_NONE) {
+  bool name = cls == CLASS_IDENT || c == '.';
+  if (name) {
+    end = name_end(s, text, pos, column1);
+    if (end - pos > static_cast<int>(SHORT_NAME) || !name_as_written(as, text, pos, end)) return false;
+  } else if (cls == CLASS_OTHER && char_tokens[c].kind != TOK_NONE) {
     end = pos + 1;
   } else {
     return false;
@@ -676,7 +687,7 @@ inline void begin_token(Assembler& as) {
   s.scan_pos = end;
   s.current_char = next;
   s.char_class = next_class;
-  if (cls == CLASS_IDENT) {
+  if (name) {
     s.token_kind = TOK_IDENT;
     s.token_op = OP_NONE;
     s.token_text.assign_short(text + pos, static_cast<size_t>(end - pos));
@@ -702,6 +713,11 @@ inline void begin_token(Assembler& as) {
 }
 
 }  // namespace
+
+void next_token_general(Assembler& as) {
+  begin_token(as);
+  scan_token(as);
+}
 
 // At the end of the statement (asked again for the end, as the check for
 // trailing operands does) the token is set without the scanner's work.

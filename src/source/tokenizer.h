@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "symbols/hash_table.h"
+#include "symbols/name_words.h"
 
 struct Assembler;
 struct Operation;
@@ -36,6 +36,11 @@ constexpr std::array<uint8_t, 256> make_char_class_table() {
 
 /// The class of each character, as the scanner reads it outside quotes.
 inline constexpr std::array<uint8_t, 256> char_class_table = make_char_class_table();
+
+/// Whether `c` continues a name: letters, digits, "_" and "$". A "."
+/// continues one too in the operation field, which the tokenizer's name
+/// reader decides.
+constexpr bool is_name_char(uint8_t c) { return (char_class_table[c] & (CLASS_IDENT | CLASS_DIGIT)) != 0; }
 
 enum TokenKind : uint32_t {
   TOK_NONE = 0,
@@ -132,7 +137,7 @@ class TokenText {
   }
   /// The name of `n` bytes at `p`, at most SHORT_NAME, stored as the two
   /// zero-padded words that the name index reads back from the text
-  /// (symbols/hash_table.h): each of those reads then takes its bytes from
+  /// (symbols/name_words.h): each of those reads then takes its bytes from
   /// one store, instead of waiting until a copy's narrower stores have
   /// settled.
   void assign_short(const char* p, size_t n) {
@@ -204,6 +209,11 @@ void next_char(Assembler& as);
 void next_raw_char(Assembler& as);
 void skip_blanks(Assembler& as);
 void next_token(Assembler& as);
+/// The next token through the general scanner alone, as a replacement
+/// text is read, without the tiers that read the line's common tokens
+/// straight from its bytes: the plain path that next_token must match
+/// token for token (the tokenizer's tests compare the two).
+void next_token_general(Assembler& as);
 
 /// The rest of the text being scanned as written: from the current character
 /// to the end of the text (a line keeps its line feed, a comment is

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "driver/assembler.h"
 #include "driver/run.h"
 #include "fake_host.h"
+#include "source/subst.h"
 
 namespace {
 
@@ -14,34 +17,118 @@ struct Tok {
   std::string text = {};
 };
 
-// Scans one line in pass 2 so diagnostics are kept; collects the tokens
-// up to the end of the statement and the first diagnostic of the line.
+// How a line is scanned.
+struct ScanSetup {
+  bool operation_field = false;
+  /// false: the text as it is, without the line feed that ends a line read
+  /// from a file.
+  bool line_feed = true;
+  bool fold = false;  ///< -c: names folded to upper case
+  /// Substitution symbols defined before the line, name and string.
+  std::vector<std::pair<std::string, std::string>> subst = {};
+};
+
+// Everything a token leaves for its reader, and where the scanner stands
+// after it: the fast and the general path must agree on all of it.
+struct TokenState {
+  uint32_t kind, op, value;
+  std::string text, string, real_text;
+  std::string builtin;  ///< the built-in's name
+  bool column1;
+  int scan_pos, comment_pos, subst_depth;
+  uint8_t current_char, char_class;
+  uint16_t message;  ///< the statement's pending message so far
+  bool operator==(const TokenState&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const TokenState& t) {
+  return out << "kind " << t.kind << " op " << t.op << " value " << t.value << " text \"" << t.text << "\" string \""
+             << t.string << "\" real \"" << t.real_text << "\" builtin " << t.builtin << " column1 " << t.column1
+             << " at " << t.scan_pos << " comment " << t.comment_pos << " depth " << t.subst_depth << " char "
+             << int{t.current_char} << " class " << int{t.char_class} << " message " << t.message;
+}
+
+TokenState token_state(const Assembler& as) {
+  const ScanState& s = as.scan;
+  return {s.token_kind,
+          s.token_op,
+          s.token_value,
+          s.token_text.str(),
+          s.token_string,
+          s.token_real_text,
+          s.token_builtin ? s.token_builtin->name : "",
+          s.token_at_column1,
+          s.scan_pos,
+          s.comment_pos,
+          s.subst_depth,
+          s.current_char,
+          s.char_class,
+          as.diag.pending ? as.diag.pending_code : MsgCode{}};
+}
+
+// A token as the tests compare it: its kind, its value or operator, and
+// the text that goes with its kind.
+Tok tok_of(const TokenState& t) {
+  Tok tok{t.kind, t.kind == TOK_NUMBER ? t.value : t.op, {}};
+  if (t.kind & (TOK_IDENT | TOK_LOCAL | TOK_DOLLAR | TOK_BUILTIN)) tok.text = t.text;
+  if (t.kind == TOK_STRING) tok.text = t.string;
+  if (t.kind == TOK_REAL) tok.text = t.real_text;
+  return tok;
+}
+
+// The assembler in pass 2 (so that diagnostics are kept) at the start of
+// `line`, as the statement loop leaves it.
+void start_line(Assembler& as, const std::string& line, const ScanSetup& setup) {
+  build_name_tables(as);
+  as.pass.pass_one = false;
+  as.options.case_sensitive = !setup.fold;
+  for (const auto& [name, string] : setup.subst) assign_subst(as, name, string);
+  as.scan.subst_suppressed = false;
+  set_source_line(as.source, setup.line_feed ? line + "\n" : line);
+  reset_scanner(as);
+  next_char(as);
+  as.scan.operation_field_mode = setup.operation_field;
+}
+
+// The states after each token of `line` read with `next`, up to and with
+// the end of the statement.
+std::vector<TokenState> scan_states(Assembler& as, const std::string& line, const ScanSetup& setup,
+                                    void (*next)(Assembler&)) {
+  start_line(as, line, setup);
+  std::vector<TokenState> states;
+  for (int guard = 0; guard < 100; ++guard) {
+    next(as);
+    states.push_back(token_state(as));
+    if (as.scan.token_kind == TOK_END) break;
+  }
+  return states;
+}
+
+// Scans one line in pass 2 and collects the tokens up to the end of the
+// statement and the first diagnostic of the line. The line is scanned
+// twice, by next_token and by the general scanner alone: every token and
+// the scanner's state after it must be the same either way.
 struct LineScan {
   FakeHost host;
   Assembler as{host};
   std::vector<Tok> tokens;
   uint16_t message = 0;
 
-  /// `line_feed` false scans the text as it is, without the line feed
-  /// that ends a line read from a file.
-  explicit LineScan(const std::string& line, bool operation_field = false, bool line_feed = true) {
-    build_name_tables(as);
-    as.pass.pass_one = false;
-    set_source_line(as.source, line_feed ? line + "\n" : line);
-    reset_scanner(as);
-    next_char(as);
-    as.scan.operation_field_mode = operation_field;
-    for (int guard = 0; guard < 100; ++guard) {
-      next_token(as);
-      const ScanState& s = as.scan;
-      if (s.token_kind == TOK_END) break;
-      Tok t{s.token_kind, s.token_kind == TOK_NUMBER ? s.token_value : uint32_t{s.token_op}, {}};
-      if (s.token_kind & (TOK_IDENT | TOK_LOCAL | TOK_DOLLAR)) t.text = s.token_text;
-      if (s.token_kind == TOK_STRING) t.text = s.token_string;
-      if (s.token_kind == TOK_REAL) t.text = s.token_real_text;
-      tokens.push_back(t);
+  explicit LineScan(const std::string& line, bool operation_field = false, bool line_feed = true)
+      : LineScan(line, ScanSetup{operation_field, line_feed}) {}
+  LineScan(const std::string& line, const ScanSetup& setup) {
+    std::vector<TokenState> fast = scan_states(as, line, setup, next_token);
+    FakeHost general_host;
+    Assembler general{general_host};
+    std::vector<TokenState> plain = scan_states(general, line, setup, next_token_general);
+    EXPECT_EQ(plain.size(), fast.size()) << "states after the general scanner's tokens and next_token's";
+    for (size_t i = 0; i < fast.size() && i < plain.size(); ++i) {
+      EXPECT_EQ(plain[i], fast[i]) << "token " << i << ": the general scanner, then next_token";
     }
-    if (as.diag.pending) message = as.diag.pending_code;
+    for (const TokenState& t : fast) {
+      if (t.kind != TOK_END) tokens.push_back(tok_of(t));
+    }
+    message = fast.back().message;
   }
 };
 
@@ -299,6 +386,115 @@ TEST(Tokenizer, TextEndsAndControlBytes) {
   }
 }
 
+// The tokens of `text` read as the replacement of a substitution symbol
+// that stands in column 1, and the statement's message: the general
+// scanner on a text of its own, which ends in a closing blank.
+std::pair<std::vector<Tok>, uint16_t> replacement_tokens(const std::string& text, ScanSetup setup) {
+  FakeHost host;
+  Assembler as{host};
+  setup.subst.push_back({"SUBST_TEXT_", text});
+  setup.line_feed = true;
+  std::vector<TokenState> states = scan_states(as, "SUBST_TEXT_", setup, next_token);
+  std::vector<Tok> tokens;
+  for (const TokenState& t : states) {
+    if (t.kind != TOK_END) tokens.push_back(tok_of(t));
+  }
+  return {tokens, states.back().message};
+}
+
+// Names are read by one reader in every tier of the tokenizer: the line's
+// fast tiers (short names read a word at a time, longer ones and "." names
+// taken whole) and the general scanner, on the line or in a replacement
+// text. Each line here is read all three ways (LineScan compares the first
+// two, state for state) and gives the same tokens and message.
+TEST(Tokenizer, TrickyNamesReadAlikeOnEveryPath) {
+  const std::string n31(31, 'n'), n32(32, 'n'), n40(40, 'n');
+  const std::string n16 = "ABCDEFGHIJKLMNOP", n17 = n16 + "Q";
+  ScanSetup op_field{true};
+  ScanSetup folded;
+  folded.fold = true;
+  ScanSetup folded_op{true, true, true};
+  ScanSetup bare{false, false};
+  ScanSetup subst;
+  subst.subst = {{"S", "R5"}, {"DOTTED", "a.b"}, {"LONG", n40}, {"s2", "S"}};
+  ScanSetup subst_op = subst;
+  subst_op.operation_field = true;
+  struct Case {
+    std::string line;
+    ScanSetup setup;
+  } cases[] = {
+      // Dots: a name only in the operation field after column 1.
+      {".text", {}}, {".sect .data", {}}, {"a.b", {}}, {" add.w r4", op_field}, {"LAB.x y.z", op_field},
+      {" .x.y", op_field}, {" .x.y", {}}, {"a..b", {}}, {" a..b", op_field}, {". x", {}}, {"..", {}},
+      {" .?", {}}, {".$x", {}}, {"a.", op_field}, {" a.", op_field}, {" mov.b.w", op_field}, {"x.5", {}},
+      {" 1.5 .5", {}},
+      // "$": the location counter, local labels, built-ins, and names.
+      {"$", {}}, {"$1", {}}, {"$12", {}}, {"$x", {}}, {"a$b", {}}, {"$$", {}}, {"x$", {}},
+      {"$SYMLEN(\"ab\")", {}}, {"$symlen", {}}, {"$1: .loop", op_field}, {" $+2", {}},
+      // Digits and "_".
+      {"a1 _9 r15", {}}, {"_", {}}, {"1a", {}}, {"0x10", {}}, {"a_1_", {}},
+      // A "?" makes a name local to a macro call.
+      {"L?", {}}, {"L?x", {}}, {"?", {}}, {"a ?", {}}, {".x?", {}}, {"L??", {}}, {" m? 1", op_field},
+      {"$?", {}},
+      // Lower case, also under -c (the tokenizer keeps the case).
+      {"abc Mov.b", {}}, {"abc", folded}, {" Mov.b r4", folded_op}, {".Text", folded},
+      // Names at column 1 and after blanks, in and out of the operation field.
+      {"LAB: mov r4", op_field}, {"LAB:", op_field}, {"X.Y", op_field}, {" X.Y", op_field}, {"\tX.Y", op_field},
+      // Lengths around the word reads and the 32 characters kept.
+      {n16, {}}, {n17, {}}, {n31, {}}, {n32, {}}, {n32 + "x", {}}, {n40, {}}, {"." + n31, {}},
+      {"." + n32, {}}, {" ." + n40 + " x", op_field}, {n31 + "?", {}}, {n40 + "?", {}}, {n17 + ";c", {}},
+      {n16 + ";c", {}}, {n17 + "\\", {}}, {"LAB." + n40, op_field}, {" op." + n40, op_field},
+      // Names that end at a ";", a line feed, a zero or the end of the text.
+      {"abc;x", {}}, {"abc", bare}, {"abc\n", bare}, {std::string("abc\0d", 5), bare}, {n16, bare},
+      {n17, bare}, {n40, bare}, {".t", bare}, {".t;", bare},
+      // Substitution symbols: replaced wherever a name that is not a "." name stands.
+      {"S", subst}, {" mov S,r6", subst}, {"S?", subst}, {".S", subst}, {"$S", subst}, {"S.S", subst},
+      {"S", subst_op}, {" S", subst_op}, {" DOTTED.x", subst_op}, {"DOTTED", subst}, {" LONG", subst},
+      {"s2+1", subst}, {"SS S_ _S", subst},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.line) + (c.setup.operation_field ? " (operation field)" : "") +
+                 (c.setup.fold ? " (-c)" : ""));
+    LineScan scan(c.line, c.setup);
+    EXPECT_FALSE(scan.tokens.empty());
+    auto [replaced, message] = replacement_tokens(c.line, c.setup);
+    ASSERT_EQ(scan.tokens.size(), replaced.size()) << "tokens in a replacement text";
+    for (size_t i = 0; i < replaced.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(scan.tokens[i].kind, replaced[i].kind);
+      EXPECT_EQ(scan.tokens[i].value, replaced[i].value);
+      EXPECT_EQ(scan.tokens[i].text, replaced[i].text);
+    }
+    EXPECT_EQ(scan.message, message);
+  }
+}
+
+// Lines made at random of the characters where the tiers differ (names,
+// dots, "$", "?", digits, blanks, quotes, operators, the end of the
+// statement), in and out of the operation field, with and without a
+// substitution symbol that may stand in them: next_token and the general
+// scanner agree on every token (LineScan checks it).
+TEST(Tokenizer, RandomLinesReadAlikeOnBothPaths) {
+  const std::string alphabet = "aZ_$.?19 \t;,+-'\"(<=>|!#@SB";
+  std::mt19937 random(12345);
+  for (int round = 0; round < 3000; ++round) {
+    std::string line;
+    size_t length = random() % 48;
+    for (size_t i = 0; i < length; ++i) {
+      // Runs of name characters, so that names of every length turn up.
+      char c = alphabet[random() % alphabet.size()];
+      size_t run = c == 'a' || c == 'Z' ? random() % 20 : 1;
+      line.append(run, c);
+    }
+    ScanSetup setup;
+    setup.operation_field = random() % 2 == 0;
+    setup.line_feed = random() % 4 != 0;
+    if (random() % 3 == 0) setup.subst = {{"S", "R5"}, {"B", ".b"}};
+    SCOPED_TRACE(testing::PrintToString(line) + (setup.operation_field ? " (operation field)" : ""));
+    LineScan scan(line, setup);
+  }
+}
+
 TEST(Tokenizer, OperationFieldDot) {
   // Outside column 1 a "." continues a name in the operation field only.
   LineScan op(" add.w r4", true);
@@ -338,15 +534,17 @@ TEST(Tokenizer, RestOfText) {
       {" .test a", -1, ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.line);
-    FakeHost host;
-    Assembler as{host};
-    build_name_tables(as);
-    set_source_line(as.source, std::string(c.line) + "\n");
-    reset_scanner(as);
-    if (c.tokens >= 0) next_char(as);
-    for (int i = 0; i < c.tokens; ++i) next_token(as);
-    EXPECT_EQ(c.rest, rest_of_text(as.scan));
+    for (auto next : {next_token, next_token_general}) {
+      SCOPED_TRACE(std::string(c.line) + (next == next_token ? "" : " (general scanner)"));
+      FakeHost host;
+      Assembler as{host};
+      build_name_tables(as);
+      set_source_line(as.source, std::string(c.line) + "\n");
+      reset_scanner(as);
+      if (c.tokens >= 0) next_char(as);
+      for (int i = 0; i < c.tokens; ++i) next(as);
+      EXPECT_EQ(c.rest, rest_of_text(as.scan));
+    }
   }
 }
 

@@ -53,9 +53,3 @@ int hash_name(std::string_view text) {
   int32_t r = static_cast<int32_t>(h) % HASH_BUCKETS;  // truncating: keeps the sign of h
   return r < 0 ? -r : r;
 }
-
-void fold_upper(char* text, size_t size) {
-  for (char* c = text; c < text + size; ++c) {
-    if (*c >= 'a' && *c <= 'z') *c = static_cast<char>(*c - 'a' + 'A');
-  }
-}

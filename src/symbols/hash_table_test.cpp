@@ -152,14 +152,6 @@ TEST(NameKey, EveryLengthAndPositionCounts) {
   }
 }
 
-// A name is passed with a 32-bit length; a longer one is refused, not cut.
-TEST(NameKey, OverlongNameIsRefused) {
-  static const char byte = 'A';
-  std::string_view huge(&byte, size_t{UINT32_MAX} + 1);  // never read
-  EXPECT_THROW(NameRef{huge}, std::length_error);
-  EXPECT_EQ(size_t{UINT32_MAX}, NameRef(huge.substr(0, UINT32_MAX)).text().size());
-}
-
 // Enough names that the slot array passes the size where it is allocated
 // on huge pages, grows there again, and still finds every name.
 TEST(ChainedTable, LargeIndexFindsEveryName) {

@@ -13,6 +13,7 @@
 #include "driver/assembler.h"
 #include "isa/instruction_table.h"
 #include "sections/emit.h"
+#include "target/replay.h"
 
 namespace {
 
@@ -41,17 +42,9 @@ const ModeBits* bits_of(uint16_t mode) {
   return nullptr;
 }
 
-/// The operands of an instruction seen as the source and destination of the
-/// instruction word; either may be absent.
-struct Shape {
-  const Operand* source = nullptr;
-  const Operand* destination = nullptr;
-  int placed = 0;  ///< operands emit_instruction places (1: the one-operand field)
-};
-
 // RLA/RLC: the destination is a copy of the operand; @Rn and @Rn+ are
 // addressed again as 0(Rn) and -2(Rn), where the register points after the
-// increment.
+// increment. The offset is a constant of the encoder's own.
 Operand rotated_destination(const Operand& first) {
   Operand d = first;
   if (first.mode != MODE_INDIRECT && first.mode != MODE_AUTOINC) return d;
@@ -59,6 +52,7 @@ Operand rotated_destination(const Operand& first) {
   d.index = first.value;
   d.has_index = true;
   d.value = ExprValue{};
+  d.value.constant_only = true;
   if (first.mode == MODE_AUTOINC) {
     d.value.value = static_cast<uint32_t>(-2);
     d.value.negative = true;
@@ -70,6 +64,7 @@ Operand program_counter() {
   Operand pc;
   pc.mode = MODE_REG;
   pc.value.value = 0;
+  pc.value.constant_only = true;
   return pc;
 }
 
@@ -79,16 +74,18 @@ void imply_second_operand(TargetState& t, uint8_t layout) {
   if (layout == LAYOUT_BRANCH) t.operand[2] = program_counter();
 }
 
-// Fills operand 2 where the class implies it.
-Shape shape_of(TargetState& t, uint8_t layout) {
+// The shape of the parsed operands in the class's row; fills operand 2
+// where the class implies it. Inlined in both passes, where it is a few
+// stores: a call would cost more than its work.
+[[gnu::always_inline]] inline InstructionShape shape_of(TargetState& t, const FormatClass& row) {
   Operand* first = &t.operand[1];
   Operand* second = &t.operand[2];
-  switch (layout) {
-    case LAYOUT_TWO: return {first, second, 2};
-    case LAYOUT_ONE: return {first, nullptr, 1};
-    case LAYOUT_DESTINATION: return {nullptr, first, 1};
+  switch (row.layout) {
+    case LAYOUT_TWO: return {first, second, 2, row.implied};
+    case LAYOUT_ONE: return {first, nullptr, 1, row.implied};
+    case LAYOUT_DESTINATION: return {nullptr, first, 1, row.implied};
     case LAYOUT_ROTATE:
-    case LAYOUT_BRANCH: imply_second_operand(t, layout); return {first, second, 2};
+    case LAYOUT_BRANCH: imply_second_operand(t, row.layout); return {first, second, 2, row.implied};
     default: return {};
   }
 }
@@ -97,9 +94,9 @@ bool fits(const Operand* op, uint16_t modes) { return !op || (op->mode & modes) 
 
 int extension_words(const Operand* op) { return op && (op->mode & MODES_EXTENSION) ? 1 : 0; }
 
-int word_count(const Shape& sh) { return 1 + extension_words(sh.source) + extension_words(sh.destination); }
+int word_count(const InstructionShape& sh) { return 1 + extension_words(sh.source) + extension_words(sh.destination); }
 
-uint16_t shape_bits(const Shape& sh) {
+uint16_t shape_bits(const InstructionShape& sh) {
   uint16_t bits = 0;
   if (sh.source) bits |= bits_of(sh.source->mode)->source;
   if (sh.destination) bits |= bits_of(sh.destination->mode)->destination;
@@ -113,7 +110,7 @@ bool parse_operands(Assembler& as, uint8_t layout) {
   return true;
 }
 
-uint32_t pass1_size(const Shape& sh) {
+uint32_t pass1_size(const InstructionShape& sh) {
   if (!fits(sh.source, SOURCE_MODES | MODE_UNRESOLVED)) return 0;
   if (!fits(sh.destination, DESTINATION_MODES | MODE_UNRESOLVED)) return 0;
   return 2 * static_cast<uint32_t>(word_count(sh));
@@ -162,136 +159,6 @@ uint16_t register_field(const Operand& op) {
   }
 }
 
-// ---- replay ----
-//
-// An instruction whose operands are only registers and constants encodes
-// to the same words in both passes, wherever it stands: pass 1 encodes it
-// and keeps the words, and pass 2 takes them when the statement reads the
-// same, without parsing the operands again. The size pass 1 logs says so.
-
-// The most bytes one instruction takes: its word and two extension words.
-constexpr uint32_t MAX_INSTRUCTION_BYTES = 6;
-// Added to the logged size of an instruction kept for replay.
-constexpr uint32_t SIZE_REPLAYED = 8;
-static_assert(SIZE_REPLAYED > MAX_INSTRUCTION_BYTES, "the mark leaves every size readable");
-
-// A record: the fingerprint of the statement's text in two words, the
-// length of that text, then the instruction's words.
-constexpr size_t FINGERPRINT_WORDS = 2;
-constexpr size_t RECORD_HEAD = FINGERPRINT_WORDS + 1;
-
-// The first `length` bytes of the text the statement is scanned from, with
-// the operation it names: a pass 2 statement whose fingerprint is that of
-// the one pass 1 kept is taken to read the same. The comment is left out,
-// so that a long one costs nothing.
-inline uint32_t statement_fingerprint(const Assembler& as, int length) {
-  constexpr uint64_t MULTIPLIER = 0x9E3779B97F4A7C15ull;
-  const char* p = as.scan.scan_text.data();
-  size_t n = static_cast<size_t>(length);
-  uint64_t h = (n << 32 | as.target.current_opcode) * MULTIPLIER;
-  if (n < 8) {
-    for (size_t k = 0; k < n; ++k) h = (h ^ static_cast<uint8_t>(p[k])) * MULTIPLIER;
-  } else {
-    // Eight bytes at a time; the last eight overlap the ones before them
-    // rather than read past the statement.
-    for (; n > 8; p += 8, n -= 8) h = (h ^ load_word(p)) * MULTIPLIER;
-    h = (h ^ load_word(p + n - 8)) * MULTIPLIER;
-  }
-  return static_cast<uint32_t>(h >> 32);
-}
-
-// The line is scanned as it stands: no substitution has changed it, none
-// is in progress, and none can happen in the operands.
-inline bool scanned_as_written(const Assembler& as) {
-  const ScanState& s = as.scan;
-  return s.subst_depth == 0 && !as.stmt.line_substituted && !substitution_possible(s, as.subst);
-}
-
-// An operand that encodes alike in both passes: an absolute value of
-// constants and registers, in a mode that no place or later definition
-// decides.
-inline bool constant_operand(const Operand* op) {
-  if (!op) return true;
-  constexpr uint16_t plain = MODES_REGISTER | MODES_CONSTANT | MODE_INDIRECT | MODE_AUTOINC | MODE_IMMEDIATE |
-                             MODE_ABSOLUTE;
-  bool abs_defined = (op->value.kind & EXPR_ABS) && op->value.defined;
-  if (op->mode & plain) return abs_defined;
-  if (op->mode != MODE_INDEXED) return false;
-  return abs_defined && op->index.is_register && (op->index.kind & EXPR_ABS) && op->index.defined;
-}
-
-// Pass 1, after an instruction of `size` bytes of shape `sh` was sized:
-// keeps its words for pass 2 when its operands allow, the statement has
-// ended, and neither the parse nor the encoding raised a message since
-// `reports`, nor read a varying term since `varying`. True when kept.
-bool keep_for_replay(Assembler& as, const FormatClass& row, const Shape& sh, uint32_t size, uint32_t reports,
-                     uint32_t varying) {
-  TargetState& t = as.target;
-  if (size == 0 || as.expr.varying_terms != varying || as.scan.token_kind != TOK_END || !scanned_as_written(as)) {
-    return false;
-  }
-  // Sized, so the operands fit; none is unresolved, so they fit pass 2 too.
-  if (!constant_operand(sh.source) || !constant_operand(sh.destination)) return false;
-  // The statement's own text: up to its comment, or the whole line.
-  int length = as.scan.comment_pos >= 0 ? as.scan.comment_pos : as.scan.scan_last;
-  if (length > UINT16_MAX) return false;
-  t.current_opcode = as.stmt.current_operation->opcode;
-  Encoding e = encode_words(as, static_cast<uint16_t>(row.implied | shape_bits(sh)), sh.placed, word_count(sh));
-  if (e.reloc_count != 0 || as.diag.pass1_reports != reports) return false;
-  uint32_t fingerprint = statement_fingerprint(as, length);
-  uint16_t* record = t.replay.append(RECORD_HEAD + static_cast<size_t>(e.word_count));
-  record[0] = static_cast<uint16_t>(fingerprint);
-  record[1] = static_cast<uint16_t>(fingerprint >> 16);
-  record[2] = static_cast<uint16_t>(length);
-  for (int k = 0; k < e.word_count; ++k) record[RECORD_HEAD + static_cast<size_t>(k)] = e.words[k];
-  return true;
-}
-
-// A logged instruction size, and whether pass 1 kept the instruction's
-// record for replay.
-struct LoggedSize {
-  uint32_t size;
-  bool replayed;
-};
-
-LoggedSize split_logged_size(uint32_t logged) {
-  if (logged >= SIZE_REPLAYED) return {logged - SIZE_REPLAYED, true};
-  return {logged, false};
-}
-
-// The size pass 1 gave this instruction; a replayed one's record is
-// stepped over. A size that no instruction can have means the passes read
-// other text: a conflict, with nothing to fill.
-uint32_t logged_instruction_size(Assembler& as) {
-  LoggedSize logged = split_logged_size(read_logged_value(as, LOG_INSTRUCTION_SIZE));
-  if (logged.replayed) as.target.replay.skip(RECORD_HEAD + logged.size / 2);
-  if (logged.size <= MAX_INSTRUCTION_BYTES) return logged.size;
-  report_message(as, MSG_PASS1_PASS2_OPERAND_CONFLICT);
-  return 0;
-}
-
-// Pass 2: emits the instruction pass 1 kept for it, if this line is the
-// one it kept, and ends the statement; false when the operands are to be
-// parsed.
-bool replay_instruction(Assembler& as) {
-  std::optional<uint32_t> peeked = as.sections.value_log.peek_logged_value(LOG_INSTRUCTION_SIZE);
-  if (!peeked) return false;
-  LoggedSize logged = split_logged_size(*peeked);
-  if (!logged.replayed || logged.size > MAX_INSTRUCTION_BYTES || !scanned_as_written(as)) return false;
-  size_t words = logged.size / 2;
-  const uint16_t* record = as.target.replay.peek(RECORD_HEAD + words);
-  if (!record) return false;
-  // The statement ends as it did in pass 1: at a ";" or at the line's end.
-  const ScanState& s = as.scan;
-  int length = record[2];
-  if (length > s.scan_last || (length < s.scan_last && s.scan_text[static_cast<size_t>(length)] != ';')) return false;
-  if ((record[0] | uint32_t{record[1]} << 16) != statement_fingerprint(as, length)) return false;
-  logged_instruction_size(as);  // steps over the record, whose words stay in place
-  emit_words(as, record + RECORD_HEAD, static_cast<int>(words));
-  end_scan(as.scan);
-  return true;
-}
-
 }  // namespace
 
 void size_instruction(Assembler& as) {
@@ -305,24 +172,24 @@ void size_instruction(Assembler& as) {
     sec.statement_size = 2;
     return;
   }
-  uint32_t reports = as.diag.pass1_reports;
-  uint32_t varying = as.expr.varying_terms;
+  ReplayMark mark = mark_replay(as.diag);
   next_token(as);
   uint32_t size = 0;
-  bool kept = false;
+  InstructionShape sh;
+  const InstructionShape* shape = nullptr;  // none for a jump or invalid operands
   if (parse_operands(as, row.layout)) {
     if (row.layout == LAYOUT_JUMP) {
       size = 2;
     } else {
-      Shape sh = shape_of(t, row.layout);
+      sh = shape_of(t, row);
       size = pass1_size(sh);
-      kept = keep_for_replay(as, row, sh, size, reports, varying);
+      shape = &sh;
     }
   }
   sec.statement_size = size;
   // An invalid operand logs a size too (0), so that pass 2, which reads
   // one for every instruction with operands, stays in step with the log.
-  sec.value_log.log_value(kept ? size + SIZE_REPLAYED : size, LOG_INSTRUCTION_SIZE);
+  log_instruction_size(as, size, shape, mark);
 }
 
 void encode_instruction(Assembler& as) {
@@ -353,15 +220,18 @@ void encode_instruction(Assembler& as) {
     encode_jump(as);
     return;
   }
-  Shape sh = shape_of(t, row.layout);
+  InstructionShape sh = shape_of(t, row);
   if (!fits(sh.source, SOURCE_MODES) || !fits(sh.destination, DESTINATION_MODES)) {
     zero_fill(as, logged);
     return;
   }
-  int words = word_count(sh);
-  uint32_t needed = 2 * static_cast<uint32_t>(words);
+  uint32_t needed = 2 * static_cast<uint32_t>(word_count(sh));
   if (row.compares_size && logged > needed) shrink_section_symbols(as, logged - needed);
-  emit_instruction(as, static_cast<uint16_t>(row.implied | shape_bits(sh)), sh.placed, words);
+  emit_encoding(as, encode_shape(as, sh));
+}
+
+Encoding encode_shape(Assembler& as, const InstructionShape& sh) {
+  return encode_words(as, static_cast<uint16_t>(sh.implied | shape_bits(sh)), sh.placed, word_count(sh));
 }
 
 Encoding encode_words(Assembler& as, uint16_t mode_bits, int operand_count, int word_count) {

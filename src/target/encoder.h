@@ -1,7 +1,8 @@
 // Instruction encoding: sizing in pass 1, encoding by format class in
 // pass 2, the instruction word with its extension words and relocations,
 // relative jump offsets, and the listing mark of an operand. Operands are
-// parsed by operand_parser; bytes reach the section through coff/emit.
+// parsed by operand_parser; bytes reach the section through coff/emit; the
+// words of pass 1 that pass 2 takes as they are, through target/replay.
 #pragma once
 
 #include <cstdint>
@@ -10,13 +11,12 @@ struct Assembler;
 struct ExprValue;
 
 /// Pass 1: parses the operands, sets statement_size and logs it (the
-/// operand-less classes log nothing). An instruction whose operands are
-/// only registers and constants is encoded too, and its words kept for
-/// pass 2.
+/// operand-less classes log nothing); target/replay.h may keep the
+/// instruction's words for pass 2.
 void size_instruction(Assembler& as);
 /// Pass 2: parses the operands again and emits the instruction, using the
-/// size pass 1 logged, or emits the words pass 1 kept when the line reads
-/// as it did then; the line is listed with its code.
+/// size pass 1 logged, unless the replay emits the words pass 1 kept; the
+/// line is listed with its code.
 void encode_instruction(Assembler& as);
 /// A relocation an extension word needs, for add_relocation.
 struct RelocationRequest {
@@ -33,6 +33,22 @@ struct Encoding {
   int reloc_count = 0;
 };
 
+struct Operand;
+
+/// The operands of an instruction as the source and destination of the
+/// instruction word (either may be absent), and the bits its format class
+/// implies.
+struct InstructionShape {
+  const Operand* source = nullptr;
+  const Operand* destination = nullptr;
+  int placed = 0;        ///< operands encode_words places (1: the one-operand field)
+  uint16_t implied = 0;  ///< the class's own bits (the emulated instructions')
+};
+
+/// Encodes the instruction of shape `sh`, its operands in modes that fit
+/// their fields: current_opcode with the mode bits and extension words of
+/// the operands.
+Encoding encode_shape(Assembler& as, const InstructionShape& sh);
 /// Encodes current_opcode | mode_bits with the extension words of the
 /// first `operand_count` operands, `word_count` words in all; reports
 /// what is wrong with the operands' values.

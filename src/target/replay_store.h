@@ -16,11 +16,8 @@ class ReplayStore {
   /// Room for a record of `n` words (at most CHUNK) at the end, for the
   /// caller to fill. A record never straddles two chunks.
   uint16_t* append(size_t n) {
-    if (fill_ + n > CHUNK) {
-      chunks_.push_back(std::make_unique<uint16_t[]>(CHUNK));
-      fill_ = 0;
-    }
-    uint16_t* record = chunks_.back().get() + fill_;
+    if (fill_ + n > CHUNK) add_chunk();
+    uint16_t* record = last_ + fill_;
     fill_ += n;
     return record;
   }
@@ -40,6 +37,7 @@ class ReplayStore {
   /// Drops every record.
   void clear() {
     chunks_.clear();
+    last_ = nullptr;
     fill_ = CHUNK;
     read_ = {};
   }
@@ -49,10 +47,17 @@ class ReplayStore {
     size_t chunk = 0;
     size_t word = 0;
   };
+  // Kept out of append, which is then a few instructions where it is used.
+  [[gnu::noinline]] void add_chunk() {
+    chunks_.push_back(std::make_unique<uint16_t[]>(CHUNK));
+    last_ = chunks_.back().get();
+    fill_ = 0;
+  }
   // Where a record of `n` words read next stands: as append placed it.
   Place place_of(size_t n) const { return read_.word + n > CHUNK ? Place{read_.chunk + 1, 0} : read_; }
 
   std::vector<std::unique_ptr<uint16_t[]>> chunks_;
+  uint16_t* last_ = nullptr;  ///< the last chunk, where append writes
   size_t fill_ = CHUNK;  ///< words used of the last chunk; a full one before the first
   Place read_;
 };

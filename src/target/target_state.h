@@ -17,6 +17,9 @@ struct TargetState {
   /// whose operands are only registers and constants), in their order: each
   /// record is the fingerprint of its line, then the instruction's words.
   ReplayStore replay;
+  /// Off: pass 1 keeps nothing, and pass 2 parses and encodes every
+  /// instruction (tests compare the two).
+  bool replay_enabled = true;
 };
 
 /// Cycles are counted in pass 1 only, from 0; pass 2 leaves the count
