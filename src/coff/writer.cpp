@@ -18,13 +18,18 @@ class Fields {
   Fields(const Fields&) = delete;
   Fields& operator=(const Fields&) = delete;
   void u8(uint8_t v) { *at_++ = static_cast<char>(v); }
+  // The bytes of a field are stored together, which the compiler makes one
+  // store where the host is little-endian too.
   void u16(uint16_t v) {
-    u8(static_cast<uint8_t>(v));
-    u8(static_cast<uint8_t>(v >> 8));
+    const uint8_t b[2] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
+    std::memcpy(at_, b, sizeof b);
+    at_ += sizeof b;
   }
   void u32(uint32_t v) {
-    u16(static_cast<uint16_t>(v));
-    u16(static_cast<uint16_t>(v >> 16));
+    const uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
+                          static_cast<uint8_t>(v >> 24)};
+    std::memcpy(at_, b, sizeof b);
+    at_ += sizeof b;
   }
   void bytes(const uint8_t* p, size_t n) {
     std::memcpy(at_, p, n);
