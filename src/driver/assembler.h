@@ -44,8 +44,6 @@ struct StatementState {
   ListingForm listing_form = FORM_PLAIN;
   bool listing_due = false;
   char listing_marker = ' ';
-  bool line_substituted = false;  ///< a substitution symbol was replaced on this line
-  std::string expanded_line;      ///< the line after substitution, when line_substituted
 };
 
 /// A bound a harness may set on one run; none by default. Every line read

@@ -233,11 +233,11 @@ void print_listing_line(Assembler& as, bool with_source, ListingForm form, const
   }
   // A substituted line is shown as read with its substituted form on a "#"
   // line below, or, in an expansion, as substituted.
-  bool substituted = as.stmt.line_substituted;
+  bool substituted = as.subst.line_substituted;
   if (substituted) finish_expanded_line(as);
   bool both_forms = substituted && (as.listing.subst_listing || as.listing.list_all);
   bool show_expanded = substituted && expansion && !both_forms;
-  line.source_text(as, show_expanded ? std::string_view(as.stmt.expanded_line) : as.source.line);
+  line.source_text(as, show_expanded ? std::string_view(as.subst.expanded_line) : as.source.line);
   listing_write(as, line.text());
   if (both_forms) {
     listing_check_page(as);
@@ -245,7 +245,7 @@ void print_listing_line(Assembler& as, bool with_source, ListingForm form, const
     substituted_line.put('#');
     substituted_line.put(as.source.input.top().file_letter);
     substituted_line.spaces(32);
-    substituted_line.source_text(as, as.stmt.expanded_line);
+    substituted_line.source_text(as, as.subst.expanded_line);
     listing_write(as, substituted_line.text());
   }
 }

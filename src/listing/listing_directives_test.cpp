@@ -154,8 +154,8 @@ TEST(ListingLine, ExpansionMarkersAndSubstitutedText) {
     as.pass.pass_one = false;
     set_source_line(as.source, " X .set 1\n");
     as.source.input.top().line = 1;
-    as.stmt.line_substituted = true;
-    as.stmt.expanded_line = " X .set 2\n";
+    as.subst.line_substituted = true;
+    as.subst.expanded_line = " X .set 2\n";
     as.macro.macro_depth = c.macro_depth;
     as.cond.loop_depth = c.loop_depth;
     as.listing.subst_listing = c.subst_listing;

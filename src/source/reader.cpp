@@ -111,7 +111,7 @@ void fetch_line(Assembler& as, bool leave_finished_files) {
     as.stmt.listing_due = true;
     as.stmt.listing_form = FORM_PLAIN;
   }
-  as.stmt.line_substituted = false;
+  as.subst.line_substituted = false;
   if (as.macro.macro_depth == -1) ++input.top().line;
   prefetch_next_label(as);
 }

@@ -87,6 +87,8 @@ struct SubstState {
   InputMark rewritten_at;
   int token_substitutions = 0;  ///< on the current line
   ExpandedLine expanded = EXPANDED_NONE;
+  bool line_substituted = false;  ///< a substitution symbol was replaced on the current line
+  std::string expanded_line;      ///< the line after substitution, for its listing, when line_substituted
 };
 
 /// Whether a name read now may be replaced by a substitution symbol's

@@ -204,7 +204,7 @@ inline uint32_t statement_fingerprint(const Assembler& as, int length) {
 // is in progress, and none can happen in the operands.
 inline bool scanned_as_written(const Assembler& as) {
   const ScanState& s = as.scan;
-  return s.subst_depth == 0 && !as.stmt.line_substituted && !substitution_possible(s, as.subst);
+  return s.subst_depth == 0 && !as.subst.line_substituted && !substitution_possible(s, as.subst);
 }
 
 // An operand that encodes alike in both passes: an absolute value of
