@@ -51,18 +51,21 @@ void run_directive(Assembler& as, Operation* op) {
 
 // An instruction starts at an even address, where its label is defined;
 // pass 1 sizes it (and counts its cycles for the tester file), pass 2
-// records its line number and encodes it.
+// records its line number and encodes it, and lists it with its words and
+// the encoder's mark.
 void run_instruction(Assembler& as) {
   align_even(as);
   as.sections.statement_address = as.sections.location_counter;
   if (as.stmt.has_label || as.stmt.has_local_label) define_statement_label(as);
+  const Operation& op = *as.stmt.current_operation;
   if (as.pass.pass_one) {
-    size_instruction(as);
+    size_instruction(as, op);
     if (as.options.tester_enabled) count_cycles(as);
     return;
   }
   add_line_entry(as, as.sections.location_counter, as.source.input.top().line);
-  encode_instruction(as);
+  as.stmt.listing_form = FORM_CODE;
+  as.stmt.listing_marker = encode_instruction(as, op);
 }
 
 }  // namespace

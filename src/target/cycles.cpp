@@ -46,7 +46,7 @@ const CycleRow& single_operand_row(uint16_t opcode) {
 }  // namespace
 
 uint32_t instruction_cycles(const Assembler& as) {
-  const Operation& op = *as.stmt.current_operation;
+  const Operation& op = *as.target.instruction;
   ModeGroup first = group_of(as.target.operand[1].mode);
   uint32_t cycles = 0;
   if (op.iclass == CLASS_DOUBLE_OPERAND) {
