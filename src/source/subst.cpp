@@ -493,12 +493,6 @@ std::string_view expand_line(Assembler& as) {
 
 namespace {
 
-// .asg and .eval are listed like the other directives of the
-// directive-listing family.
-void list_if_directive_listing(Assembler& as) {
-  if (!as.listing.list_all && !as.listing.directive_listing) as.stmt.listing_due = false;
-}
-
 // The name a definition assigns to, read without substitution; in an
 // expansion it may carry a qualifier, which is checked and dropped.
 bool read_target_name(Assembler& as, std::string& name, bool qualifier) {
@@ -518,7 +512,7 @@ bool read_target_name(Assembler& as, std::string& name, bool qualifier) {
 }  // namespace
 
 // .asg "string", name  |  .asg text, name   (text: up to the comma, blanks kept)
-void directive_asg(Assembler& as) {
+void directive_asg(Assembler& as, Statement&) {
   ScanState& s = as.scan;
   skip_blanks(as);
   std::string text;
@@ -535,11 +529,10 @@ void directive_asg(Assembler& as) {
   if (s.token_kind != TOK_COMMA) report_message(as, MSG_COMMA_MISSING);  // that token is passed over
   std::string name;
   if (read_target_name(as, name, true)) assign_subst(as, name, std::move(text));
-  list_if_directive_listing(as);
 }
 
 // .eval expression, name: the name gets the value as signed decimal text.
-void directive_eval(Assembler& as) {
+void directive_eval(Assembler& as, Statement&) {
   ScanState& s = as.scan;
   next_token(as);
   ExprValue e;
@@ -557,5 +550,4 @@ void directive_eval(Assembler& as) {
     std::string name;
     if (read_target_name(as, name, false)) assign_subst(as, name, std::move(text));
   }
-  list_if_directive_listing(as);
 }

@@ -21,6 +21,7 @@
 #include "symbols/hash_table.h"
 
 struct Assembler;
+struct Statement;
 
 constexpr int MAX_LOCAL_LEVELS = 32;       ///< macro nesting levels with locals
 constexpr int MAX_LOCAL_SUBSTS = 32;       ///< locals of one level
@@ -195,6 +196,6 @@ std::string_view line_to_scan(const Assembler& as);
 // ---- directives ----
 
 /// .asg "string", name   or   .asg text, name
-void directive_asg(Assembler& as);
+void directive_asg(Assembler& as, Statement& st);
 /// .eval expression, name
-void directive_eval(Assembler& as);
+void directive_eval(Assembler& as, Statement& st);

@@ -334,7 +334,7 @@ TEST(Subst, ExpansionLinesInTheListing) {
     assign_subst(as, "N", "2");
     set_source_line(as.source, " .word :P:+N ; :P: N\n");
     reset_scanner(as);
-    as.stmt.listing_due = true;
+    as.listing.listing_due = true;
     as.subst.line_substituted = false;
     expand_line(as);
     process_statement(as);
