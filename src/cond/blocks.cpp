@@ -7,8 +7,8 @@
 #include "cond/blocks.h"
 
 #include "driver/assembler.h"
-#include "driver/directives.h"
 #include "driver/statement.h"
+#include "driver/statement_record.h"
 
 namespace {
 
@@ -73,24 +73,6 @@ ExprValue condition_value(Assembler& as) {
   return e;
 }
 
-/// Lines of false branches and loop look-aheads are listed under the
-/// false-conditional switch; the other block directives under the
-/// directive-listing switch.
-bool false_cond_listed(const Assembler& as) { return as.listing.false_cond_listing || as.listing.list_all; }
-bool directive_listed(const Assembler& as) { return as.listing.directive_listing || as.listing.list_all; }
-
-// Done with a line of skipped text (or the line that started the skip):
-// pass 2 lists it when skipped lines are listed (or, with `or_pending`,
-// when it carries a message) and prints its message.
-void finish_skipped_line(Assembler& as, bool list_skipped, bool or_pending) {
-  if (!as.pass.pass_one && as.stmt.listing_due &&
-      ((list_skipped && line_listed(as)) || (or_pending && as.diag.pending))) {
-    print_listing_line(as, true, FORM_PLAIN);
-  }
-  if (as.diag.pending) flush_message(as);
-  as.stmt.listing_due = false;
-}
-
 /// A block opened in the skipped text, with the directive that ends it.
 struct SkipLevel {
   uint8_t stop;
@@ -108,19 +90,13 @@ struct SkipResult {
   bool frame_end = false;  ///< the file the skip began in ended first
 };
 
-// The operation of the line just fetched, when it is a directive; the
-// line's operation becomes the statement's.
-DirectiveNumber line_directive(Assembler& as) {
-  Operation* op = peek_line_operation(as);
-  as.stmt.current_operation = op;
-  return op && op->entry_kind == ENTRY_DIRECTIVE ? op->directive : DIR_NONE;
-}
-
 // skip_block's work. With `stay_in_file`, the end of the file (copy file
 // or macro body) that the skip began in ends the skip, so that a loop never
-// takes its body from two streams.
-SkipResult skip_lines(Assembler& as, uint8_t stop_set, bool list_skipped, bool stay_in_file) {
-  finish_skipped_line(as, list_skipped, true);
+// takes its body from two streams. A line that opens a block in the
+// skipped text is listed to show its message; any other skipped line only
+// as `skipped` lists it.
+SkipResult skip_lines(Assembler& as, Statement& st, uint8_t stop_set, ListingPolicy skipped, bool stay_in_file) {
+  list_passed_line(as, skipped, st.listing);
   std::vector<SkipLevel> levels{{stop_set, true}};
   // Blocks still open when the skip ends report their missing directives,
   // innermost first; the caller reports the outermost one.
@@ -135,11 +111,10 @@ SkipResult skip_lines(Assembler& as, uint8_t stop_set, bool list_skipped, bool s
       SkipResult r;
       r.frame_end = as.source.input.top().kind != FRAME_MAIN;
       if (r.frame_end) as.pass.end_of_source = false;  // the file that holds it goes on
-      as.stmt.listing_due = false;
       unwind();
       return r;
     }
-    DirectiveNumber directive = line_directive(as);
+    DirectiveNumber directive = peek_line_directive(as);
     SkipLevel& level = levels.back();
     bool outer = levels.size() == 1;
     std::vector<BlockEntry>& blocks = as.cond.blocks;
@@ -149,23 +124,26 @@ SkipResult skip_lines(Assembler& as, uint8_t stop_set, bool list_skipped, bool s
     if (in_definition && directive != DIR_END && directive != DIR_MACRO && directive != DIR_ENDM) directive = DIR_NONE;
     switch (directive) {
       case DIR_END:
+        // A skipped .end ends the pass; its line ends the statement, listed
+        // as a source line.
         as.pass.end_seen = true;
+        st.listing = LISTED_AS_SOURCE;
         unwind();
         return {};
       case DIR_IF: {
         bool pushed = push_if_block(as);
-        finish_skipped_line(as, list_skipped, true);
+        list_passed_line(as, skipped, LISTED_AS_SOURCE);
         levels.push_back({SKIP_TO_ENDIF, pushed});
         continue;
       }
       case DIR_LOOP: {
         bool pushed = push_loop_block(as, 0);
-        finish_skipped_line(as, list_skipped, true);
+        list_passed_line(as, skipped, LISTED_AS_SOURCE);
         levels.push_back({SKIP_TO_ENDLOOP, pushed});
         continue;
       }
       case DIR_MACRO:
-        finish_skipped_line(as, list_skipped, true);
+        list_passed_line(as, skipped, LISTED_AS_SOURCE);
         levels.push_back({SKIP_TO_ENDM, false});
         continue;
       case DIR_ELSE:
@@ -173,7 +151,7 @@ SkipResult skip_lines(Assembler& as, uint8_t stop_set, bool list_skipped, bool s
         bool is_else = directive == DIR_ELSE;
         if (level.stop & (is_else ? SKIP_TO_ELSE : SKIP_TO_ELSEIF)) {
           if (is_else && !blocks.empty() && blocks.back().kind == BLOCK_IF) blocks.back().else_seen = true;
-          as.stmt.listing_due = list_skipped;
+          st.listing = skipped;  // the line that ends a skipped branch is listed as the branch
           return {is_else ? uint8_t{SKIP_TO_ELSE} : uint8_t{SKIP_TO_ELSEIF}, false};
         }
         if (!blocks.empty() && blocks.back().kind == BLOCK_IF && !blocks.back().else_seen) {
@@ -189,7 +167,7 @@ SkipResult skip_lines(Assembler& as, uint8_t stop_set, bool list_skipped, bool s
         // closes nothing, so the blocks around it keep their entries.
         if (!own || outer || level.pushed) pop_block(as, BLOCK_IF);
         if (own && outer) {
-          as.stmt.listing_due = list_skipped;
+          st.listing = skipped;
           return {SKIP_TO_ENDIF, false};
         }
         if (own) levels.pop_back();
@@ -213,7 +191,7 @@ SkipResult skip_lines(Assembler& as, uint8_t stop_set, bool list_skipped, bool s
           unwind();
           if (levels.front().stop & SKIP_TO_ENDM) return {SKIP_TO_ENDM, false};
           input.seek(line_start);
-          as.stmt.listing_due = false;
+          st.listing = LISTED_NEVER;  // the line is read again, and listed then
           return {SKIP_NONE, true};
         } else {
           report_message(as, MSG_UNEXPECTED_ENDM_DIRECTIVE_ENCOUNTERD);
@@ -222,14 +200,18 @@ SkipResult skip_lines(Assembler& as, uint8_t stop_set, bool list_skipped, bool s
       default:
         break;
     }
-    as.stmt.has_label = false;
-    finish_skipped_line(as, list_skipped, false);
+    // A label on the statement that started the skip is not defined once
+    // a line has been passed over.
+    st.has_label = false;
+    list_passed_line(as, skipped);
   }
 }
 
 // Skips the rest of a false branch up to its .endif.
-void skip_to_endif(Assembler& as, bool list) {
-  if (skip_block(as, SKIP_TO_ENDIF, list) == SKIP_NONE) report_message(as, MSG_MISSING_ENDIF_DIRECTIVE);
+void skip_to_endif(Assembler& as, Statement& st) {
+  if (skip_block(as, st, SKIP_TO_ENDIF, LISTED_AS_FALSE_COND) == SKIP_NONE) {
+    report_message(as, MSG_MISSING_ENDIF_DIRECTIVE);
+  }
 }
 
 }  // namespace
@@ -239,21 +221,20 @@ void begin_cond_pass(CondState& st) {
   st.loop_depth = -1;
 }
 
-uint8_t skip_block(Assembler& as, uint8_t stop_set, bool list_skipped) {
-  return skip_lines(as, stop_set, list_skipped, false).stop;
+uint8_t skip_block(Assembler& as, Statement& st, uint8_t stop_set, ListingPolicy skipped) {
+  return skip_lines(as, st, stop_set, skipped, false).stop;
 }
 
 // .if condition: the lines up to the first true branch's .elseif, .else or
-// .endif are assembled; false branches are skipped.
-void directive_if(Assembler& as) {
-  bool list = false_cond_listed(as);
-  as.stmt.listing_due = list;
+// .endif are assembled; false branches are skipped, and listed as false
+// conditionals, as the block directives are.
+void directive_if(Assembler& as, Statement& st) {
   push_if_block(as);
   next_token(as);
   if (condition_value(as).value) return;
   uint8_t r;
   do {
-    r = skip_block(as, SKIP_TO_ELSEIF | SKIP_TO_ELSE | SKIP_TO_ENDIF, list);
+    r = skip_block(as, st, SKIP_TO_ELSEIF | SKIP_TO_ELSE | SKIP_TO_ENDIF, LISTED_AS_FALSE_COND);
     if (r == SKIP_TO_ELSEIF) {
       next_token(as);
       if (condition_value(as).value) return;
@@ -264,28 +245,23 @@ void directive_if(Assembler& as) {
 
 // Reached only after an assembled branch: the rest of the block is skipped,
 // and an .elseif's condition is not evaluated.
-void directive_else(Assembler& as) {
-  bool list = false_cond_listed(as);
-  as.stmt.listing_due = list;
+void directive_else(Assembler& as, Statement& st) {
   std::vector<BlockEntry>& blocks = as.cond.blocks;
   if (blocks.empty() || blocks.back().kind != BLOCK_IF || blocks.back().else_seen) {
     report_message(as, MSG_ELSE_OR_ELSEIF_NEEDS_CORRESPONDING_IF);
     return;
   }
-  if (directive_variant(as) == ELSE_PLAIN) blocks.back().else_seen = true;
-  skip_to_endif(as, list);
+  if (st.variant == ELSE_PLAIN) blocks.back().else_seen = true;
+  skip_to_endif(as, st);
 }
 
-void directive_endif(Assembler& as) {
-  as.stmt.listing_due = false_cond_listed(as);
-  pop_block(as, BLOCK_IF);
-}
+void directive_endif(Assembler& as, Statement&) { pop_block(as, BLOCK_IF); }
 
 // .loop [count]: the body is read once ahead to find its .endloop (listed
 // then, for an outermost loop), then assembled count times by seeking back.
-void directive_loop(Assembler& as) {
-  CondState& st = as.cond;
-  int top_before = st.block_top();
+void directive_loop(Assembler& as, Statement& st) {
+  CondState& cond = as.cond;
+  int top_before = cond.block_top();
   ExprValue count;
   next_token(as);
   if (as.scan.token_kind == TOK_END) {
@@ -301,37 +277,43 @@ void directive_loop(Assembler& as) {
   checked_size_value(as, count, LOG_LOOP_COUNT);
   auto n = static_cast<int32_t>(count.value);
   bool pushed = push_loop_block(as, n);
-  bool outermost = st.loop_depth == -1;
+  bool outermost = cond.loop_depth == -1;
   // A loop that could not be pushed has no entry for its .endloop to remove.
   uint8_t stop = n > 0 || !pushed ? SKIP_TO_ENDLOOP | SKIP_KEEP_LOOP : SKIP_TO_ENDLOOP;
-  SkipResult r = skip_lines(as, stop, outermost, true);
+  // The look-ahead lists an outermost loop's body as source lines, and a
+  // nested loop's, read ahead while its outer loop is assembled, not at
+  // all; the .loop line goes with its body.
+  ListingPolicy body = outermost ? LISTED_AS_SOURCE : LISTED_NEVER;
+  SkipResult r = skip_lines(as, st, stop, body, true);
   if (r.stop == SKIP_NONE) {
     report_message(as, MSG_MISSING_ENDLOOP_DIRECTIVE);
-    if (r.frame_end) close_blocks_from(st, top_before + 1);
+    if (r.frame_end) close_blocks_from(cond, top_before + 1);
     return;
   }
-  if (outermost && statement_listing_pending(as)) print_listing_line(as, true, FORM_PLAIN);
-  as.stmt.listing_due = false;
-  if (n <= 0 || !pushed || st.block_top() <= top_before) return;
-  BlockEntry& e = st.blocks[static_cast<size_t>(top_before + 1)];
-  ++st.loop_depth;
+  // And so does the .endloop line it stopped at.
+  st.listing = body;
+  list_statement(as, st);
+  if (n <= 0 || !pushed || cond.block_top() <= top_before) return;
+  BlockEntry& e = cond.blocks[static_cast<size_t>(top_before + 1)];
+  ++cond.loop_depth;
   if (!as.source.input.seek(e.resume)) {
-    close_blocks_from(st, top_before + 1);
-    --st.loop_depth;
+    close_blocks_from(cond, top_before + 1);
+    --cond.loop_depth;
     return;
   }
   as.source.input.top().line = e.line;
 }
 
-// .endloop: the next iteration starts, or the loop ends.
-void directive_endloop(Assembler& as) {
-  CondState& st = as.cond;
-  as.stmt.listing_due = directive_listed(as);
-  if (st.blocks.empty() || st.blocks.back().kind != BLOCK_LOOP) {
+// .endloop: the next iteration starts, or the loop ends. Its line was
+// listed with the body read ahead, and is not listed again as the body is
+// assembled; a stray one is listed as a block directive.
+void directive_endloop(Assembler& as, Statement& st) {
+  CondState& cond = as.cond;
+  if (cond.blocks.empty() || cond.blocks.back().kind != BLOCK_LOOP) {
     report_message(as, MSG_UNEXPECTED_ENDLOOP_ENCOUNTERED);
     return;
   }
-  BlockEntry& e = st.blocks.back();
+  BlockEntry& e = cond.blocks.back();
   bool again = e.count > 1;
   if (again) {
     --e.count;
@@ -340,35 +322,34 @@ void directive_endloop(Assembler& as) {
   }
   if (!again) {
     // The last iteration ended, or the body cannot be read again.
-    st.blocks.pop_back();
-    if (st.loop_depth >= 0) --st.loop_depth;
+    cond.blocks.pop_back();
+    if (cond.loop_depth >= 0) --cond.loop_depth;
   }
-  as.stmt.listing_due = false;
+  st.listing = LISTED_NEVER;
 }
 
 // .break [condition]: ends the innermost loop when the condition holds (or
-// is not fully defined); the rest of its body is skipped unlisted.
-void directive_break(Assembler& as) {
-  CondState& st = as.cond;
-  as.stmt.listing_due = directive_listed(as);
+// is not fully defined); the rest of its body is skipped unlisted. The
+// .break line is listed before the skip, as a block directive.
+void directive_break(Assembler& as, Statement& st) {
+  CondState& cond = as.cond;
   next_token(as);
   ExprValue condition;
   condition.value = 1;
   if (as.scan.token_kind != TOK_END) condition = condition_value(as);
-  int loop = st.block_top();
-  while (loop >= 0 && st.blocks[static_cast<size_t>(loop)].kind != BLOCK_LOOP) --loop;
+  int loop = cond.block_top();
+  while (loop >= 0 && cond.blocks[static_cast<size_t>(loop)].kind != BLOCK_LOOP) --loop;
   if (loop < 0) {
     report_message(as, MSG_BREAK_ENCOUNTERD_OUTSIDE_LOOP_BLOCK);
     return;
   }
   if (condition.value == 0 && condition.defined) return;
-  if (statement_listing_pending(as)) print_listing_line(as, true, FORM_PLAIN);
-  as.stmt.listing_due = false;
-  SkipResult r = skip_lines(as, SKIP_TO_ENDLOOP, false, true);
+  list_statement(as, st);
+  SkipResult r = skip_lines(as, st, SKIP_TO_ENDLOOP, LISTED_NEVER, true);
   if (r.stop == SKIP_NONE) {
     report_message(as, MSG_MISSING_ENDLOOP_DIRECTIVE);
-    if (r.frame_end) close_blocks_from(st, loop);
+    if (r.frame_end) close_blocks_from(cond, loop);
   }
-  if (st.loop_depth >= 0) --st.loop_depth;
-  as.stmt.listing_due = false;
+  if (cond.loop_depth >= 0) --cond.loop_depth;
+  st.listing = LISTED_NEVER;  // nor the line the skip stopped at
 }

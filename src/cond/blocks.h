@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "listing/listing.h"
 #include "source/input_stack.h"
 
 struct Assembler;
+struct Statement;
 
 enum BlockKind : uint8_t { BLOCK_IF = 1, BLOCK_LOOP = 2 };
 
@@ -48,15 +50,18 @@ void begin_cond_pass(CondState& st);
 
 /// Skips source lines up to a directive of `stop_set`, recognising only the
 /// block directives, macro definitions and .end; nested blocks are passed
-/// over whole. Lists the skipped lines when `list_skipped`. Returns the bit
-/// of the directive that stopped it, or SKIP_NONE at the end of the input or
-/// at a skipped .end (which ends the pass).
-uint8_t skip_block(Assembler& as, uint8_t stop_set, bool list_skipped);
+/// over whole. The skipped lines are listed under `skipped`, and so is the
+/// statement's own line, which its message also lists unless the
+/// statement's policy rules that out. Returns the bit of the directive that
+/// stopped it, or SKIP_NONE at the end of the input or at a skipped .end
+/// (which ends the pass); the line it stopped at is then the statement's,
+/// and the statement's policy says how it is listed.
+uint8_t skip_block(Assembler& as, Statement& st, uint8_t stop_set, ListingPolicy skipped);
 
-void directive_if(Assembler& as);
+void directive_if(Assembler& as, Statement& st);
 /// .elseif and .else, reached after an assembled branch.
-void directive_else(Assembler& as);
-void directive_endif(Assembler& as);
-void directive_loop(Assembler& as);
-void directive_break(Assembler& as);
-void directive_endloop(Assembler& as);
+void directive_else(Assembler& as, Statement& st);
+void directive_endif(Assembler& as, Statement& st);
+void directive_loop(Assembler& as, Statement& st);
+void directive_break(Assembler& as, Statement& st);
+void directive_endloop(Assembler& as, Statement& st);

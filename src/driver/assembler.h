@@ -25,8 +25,6 @@
 #include "symbols/symbol_table.h"
 #include "target/target_state.h"
 
-struct Operation;
-
 struct PassState {
   bool pass_one = true;
   bool end_seen = false;
@@ -34,18 +32,6 @@ struct PassState {
   bool run_failed = false;
   int64_t run_time = 0;
   std::string run_time_text;  ///< "Tue Dec 22 03:18:13 2026\n"
-};
-
-struct StatementState {
-  bool has_label = false;
-  bool has_local_label = false;
-  std::string label_name;
-  Operation* current_operation = nullptr;
-  ListingForm listing_form = FORM_PLAIN;
-  bool listing_due = false;
-  char listing_marker = ' ';
-  bool line_substituted = false;  ///< a substitution symbol was replaced on this line
-  std::string expanded_line;      ///< the line after substitution, when line_substituted
 };
 
 /// A bound a harness may set on one run; none by default. Every line read
@@ -73,7 +59,6 @@ struct Assembler {
   Host& host;
   Options options;
   PassState pass;
-  StatementState stmt;
   SourceState source;
   ScanState scan;
   SubstState subst;

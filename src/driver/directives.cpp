@@ -1,5 +1,6 @@
 // The directive table. A directive's handlers live with the subsystem that
-// owns it; this file only ties names, numbers and variants to them.
+// owns it; this file only ties names, numbers, listing policies and
+// variants to them.
 #include "driver/directives.h"
 
 #include "cond/blocks.h"
@@ -46,86 +47,92 @@ constexpr DirectiveName names[] = {
 
 struct DirectiveRow {
   DirectiveNumber number;
-  DirectiveEntry entry;  ///< pass 2, pass 1, variant
+  DirectiveEntry entry;  ///< pass 2, pass 1, listing policy, variant
 };
 
+// A line of the directive-listing family is listed under .drlist, the
+// block directives of conditionals under .fclist; .var needs .drlist even
+// under .option A; .list and .nolist are listed under .option A only,
+// .page and .title not at all.
 constexpr DirectiveRow rows[] = {
-    {DIR_ALIGN, {directive_align, directive_align}},
-    {DIR_EVEN, {directive_even, directive_even}},
-    {DIR_SPACE, {directive_space, directive_space}},
-    {DIR_BYTE, {directive_data_list_pass2, directive_data_list_pass1, LIST_BYTE}},
-    {DIR_WORD, {directive_data_list_pass2, directive_data_list_pass1, LIST_WORD}},
-    {DIR_FIELD, {directive_field, directive_field}},
-    {DIR_FLOAT, {directive_real_pass2, directive_real_pass1, TARGET_FORMAT_FLOAT}},
-    {DIR_DOUBLE, {directive_real_pass2, directive_real_pass1, TARGET_FORMAT_DOUBLE}},
-    {DIR_STRING, {directive_data_list_pass2, directive_data_list_pass1, LIST_STRING}},
-    {DIR_TEXT, {directive_text, directive_text}},
-    {DIR_DATA, {directive_data, directive_data}},
-    {DIR_SECT, {directive_sect, directive_sect}},
-    {DIR_BSS, {directive_bss, directive_bss}},
-    {DIR_LABEL, {directive_label_pass2, directive_label_pass1}},
-    {DIR_STRUCT, {directive_struct, directive_struct}},
-    {DIR_ENDSTRUCT, {directive_endstruct, directive_nothing}},
-    {DIR_TAG, {directive_tag, directive_tag}},
-    {DIR_SET, {directive_set_pass2, directive_set_pass1}},
-    {DIR_GLOBAL, {directive_global_pass2, directive_global_pass1, GLOBAL_EITHER}},
-    {DIR_REF, {directive_global_pass2, directive_global_pass1, GLOBAL_REF}},
-    {DIR_DEF, {directive_global_pass2, directive_global_pass1, GLOBAL_DEF}},
-    {DIR_COPY, {directive_copy, directive_copy, COPY_LISTED}},
-    {DIR_INCLUDE, {directive_copy, directive_copy, COPY_UNLISTED}},
-    {DIR_OPTION, {directive_option, directive_option}},
-    {DIR_MLIST, {directive_listing_flag, directive_nothing, SWITCH_MLIST}},
-    {DIR_MNOLIST, {directive_listing_flag, directive_nothing, SWITCH_MNOLIST}},
-    {DIR_FCLIST, {directive_listing_flag, directive_nothing, SWITCH_FCLIST}},
-    {DIR_FCNOLIST, {directive_listing_flag, directive_nothing, SWITCH_FCNOLIST}},
-    {DIR_SSLIST, {directive_listing_flag, directive_nothing, SWITCH_SSLIST}},
-    {DIR_SSNOLIST, {directive_listing_flag, directive_nothing, SWITCH_SSNOLIST}},
-    {DIR_DRLIST, {directive_listing_flag, directive_nothing, SWITCH_DRLIST}},
-    {DIR_DRNOLIST, {directive_listing_flag, directive_nothing, SWITCH_DRNOLIST}},
-    {DIR_LIST, {directive_list, directive_nothing}},
-    {DIR_NOLIST, {directive_nolist, directive_nothing}},
-    {DIR_PAGE, {directive_page, directive_nothing}},
-    {DIR_TITLE, {directive_title, directive_nothing}},
-    {DIR_LENGTH, {directive_length, directive_nothing}},
-    {DIR_WIDTH, {directive_width, directive_nothing}},
-    {DIR_TAB, {directive_tab, directive_nothing}},
-    {DIR_END, {directive_end_pass2, directive_end_pass1}},
-    {DIR_LINE, {directive_line, directive_nothing}},
-    {DIR_FILE, {directive_file_pass2, directive_file_pass1}},
-    {DIR_SYM, {directive_sym, directive_nothing, DEBUG_SYM}},
-    {DIR_STAG, {directive_debug_tag, directive_debug_tag, DEBUG_STAG}},
-    {DIR_UTAG, {directive_debug_tag, directive_debug_tag, DEBUG_UTAG}},
-    {DIR_ETAG, {directive_debug_tag, directive_debug_tag, DEBUG_ETAG}},
-    {DIR_MEMBER, {directive_sym, directive_nothing, DEBUG_MEMBER}},
-    {DIR_EOS, {directive_eos, directive_eos}},
-    {DIR_FUNC, {directive_debug_block, directive_nothing, DEBUG_FUNC}},
-    {DIR_ENDFUNC, {directive_debug_block, directive_nothing, DEBUG_ENDFUNC}},
-    {DIR_BLOCK, {directive_debug_block, directive_nothing, DEBUG_BLOCK}},
-    {DIR_ENDBLOCK, {directive_debug_block, directive_nothing, DEBUG_ENDBLOCK}},
-    {DIR_IF, {directive_if, directive_if}},
-    {DIR_ELSEIF, {directive_else, directive_else, ELSE_IF}},
-    {DIR_ELSE, {directive_else, directive_else, ELSE_PLAIN}},
-    {DIR_ENDIF, {directive_endif, directive_endif}},
-    {DIR_LOOP, {directive_loop, directive_loop}},
-    {DIR_BREAK, {directive_break, directive_break}},
-    {DIR_ENDLOOP, {directive_endloop, directive_endloop}},
-    {DIR_MACRO, {directive_macro, directive_macro}},
-    {DIR_ENDM, {directive_endm, directive_endm}},
-    {DIR_MEXIT, {directive_mexit, directive_mexit}},
-    {DIR_VAR, {directive_var, directive_var}},
-    {DIR_MLIB, {directive_mlib, directive_mlib}},
-    {DIR_EMSG, {directive_emsg, directive_nothing, USER_ERROR}},
-    {DIR_WMSG, {directive_emsg, directive_nothing, USER_WARNING}},
-    {DIR_MMSG, {directive_emsg, directive_nothing, USER_MESSAGE}},
-    {DIR_USECT, {directive_usect, directive_usect}},
-    {DIR_NEWBLOCK, {directive_nothing, directive_newblock_pass1}},
-    {DIR_SETSYM, {directive_setsym, directive_setsym}},
-    {DIR_SETSECT, {directive_setsect, directive_setsect}},
-    {DIR_GLOBREG, {directive_global_pass2, directive_global_pass1, GLOBAL_REGISTER}},
-    {DIR_SBLOCK, {directive_sblock_pass2, directive_nothing}},
-    {DIR_TEST, {directive_test, directive_test}},
-    {DIR_ASG, {directive_asg, directive_asg}},
-    {DIR_EVAL, {directive_eval, directive_eval}},
+    {DIR_ALIGN, {directive_align, directive_align, LISTED_AS_SOURCE}},
+    {DIR_EVEN, {directive_even, directive_even, LISTED_AS_SOURCE}},
+    {DIR_SPACE, {directive_space, directive_space, LISTED_AS_SOURCE}},
+    {DIR_BYTE, {directive_data_list_pass2, directive_data_list_pass1, LISTED_AS_SOURCE, LIST_BYTE}},
+    {DIR_WORD, {directive_data_list_pass2, directive_data_list_pass1, LISTED_AS_SOURCE, LIST_WORD}},
+    {DIR_LONG, {nullptr, nullptr, LISTED_AS_SOURCE}},
+    {DIR_FIELD, {directive_field, directive_field, LISTED_AS_SOURCE}},
+    {DIR_FLOAT, {directive_real_pass2, directive_real_pass1, LISTED_AS_SOURCE, TARGET_FORMAT_FLOAT}},
+    {DIR_DOUBLE, {directive_real_pass2, directive_real_pass1, LISTED_AS_SOURCE, TARGET_FORMAT_DOUBLE}},
+    {DIR_STRING, {directive_data_list_pass2, directive_data_list_pass1, LISTED_AS_SOURCE, LIST_STRING}},
+    {DIR_TEXT, {directive_text, directive_text, LISTED_AS_SOURCE}},
+    {DIR_DATA, {directive_data, directive_data, LISTED_AS_SOURCE}},
+    {DIR_SECT, {directive_sect, directive_sect, LISTED_AS_SOURCE}},
+    {DIR_BSS, {directive_bss, directive_bss, LISTED_AS_SOURCE}},
+    {DIR_ASECT, {nullptr, nullptr, LISTED_AS_SOURCE}},
+    {DIR_LABEL, {directive_label_pass2, directive_label_pass1, LISTED_AS_SOURCE}},
+    {DIR_STRUCT, {directive_struct, directive_struct, LISTED_AS_SOURCE}},
+    {DIR_ENDSTRUCT, {directive_endstruct, directive_nothing, LISTED_AS_SOURCE}},
+    {DIR_TAG, {directive_tag, directive_tag, LISTED_AS_SOURCE}},
+    {DIR_SET, {directive_set_pass2, directive_set_pass1, LISTED_AS_SOURCE}},
+    {DIR_GLOBAL, {directive_global_pass2, directive_global_pass1, LISTED_AS_SOURCE, GLOBAL_EITHER}},
+    {DIR_REF, {directive_global_pass2, directive_global_pass1, LISTED_AS_SOURCE, GLOBAL_REF}},
+    {DIR_DEF, {directive_global_pass2, directive_global_pass1, LISTED_AS_SOURCE, GLOBAL_DEF}},
+    {DIR_COPY, {directive_copy, directive_copy, LISTED_AS_SOURCE, COPY_LISTED}},
+    {DIR_INCLUDE, {directive_copy, directive_copy, LISTED_AS_SOURCE, COPY_UNLISTED}},
+    {DIR_OPTION, {directive_option, directive_option, LISTED_AS_SOURCE}},
+    {DIR_MLIST, {directive_listing_flag, directive_nothing, LISTED_AS_DIRECTIVE, SWITCH_MLIST}},
+    {DIR_MNOLIST, {directive_listing_flag, directive_nothing, LISTED_AS_DIRECTIVE, SWITCH_MNOLIST}},
+    {DIR_FCLIST, {directive_listing_flag, directive_nothing, LISTED_AS_DIRECTIVE, SWITCH_FCLIST}},
+    {DIR_FCNOLIST, {directive_listing_flag, directive_nothing, LISTED_AS_DIRECTIVE, SWITCH_FCNOLIST}},
+    {DIR_SSLIST, {directive_listing_flag, directive_nothing, LISTED_AS_DIRECTIVE, SWITCH_SSLIST}},
+    {DIR_SSNOLIST, {directive_listing_flag, directive_nothing, LISTED_AS_DIRECTIVE, SWITCH_SSNOLIST}},
+    {DIR_DRLIST, {directive_listing_flag, directive_nothing, LISTED_AS_DIRECTIVE, SWITCH_DRLIST}},
+    {DIR_DRNOLIST, {directive_listing_flag, directive_nothing, LISTED_AS_DIRECTIVE, SWITCH_DRNOLIST}},
+    {DIR_LIST, {directive_list, directive_nothing, LISTED_UNDER_OPTION_A}},
+    {DIR_NOLIST, {directive_nolist, directive_nothing, LISTED_UNDER_OPTION_A}},
+    {DIR_PAGE, {directive_page, directive_nothing, LISTED_NEVER}},
+    {DIR_TITLE, {directive_title, directive_nothing, LISTED_NEVER}},
+    {DIR_LENGTH, {directive_length, directive_nothing, LISTED_AS_DIRECTIVE}},
+    {DIR_WIDTH, {directive_width, directive_nothing, LISTED_AS_DIRECTIVE}},
+    {DIR_TAB, {directive_tab, directive_nothing, LISTED_AS_DIRECTIVE}},
+    {DIR_END, {directive_end_pass2, directive_end_pass1, LISTED_AS_SOURCE}},
+    {DIR_LINE, {directive_line, directive_nothing, LISTED_AS_SOURCE}},
+    {DIR_FILE, {directive_file_pass2, directive_file_pass1, LISTED_AS_SOURCE}},
+    {DIR_SYM, {directive_sym, directive_nothing, LISTED_AS_SOURCE, DEBUG_SYM}},
+    {DIR_STAG, {directive_debug_tag, directive_debug_tag, LISTED_AS_SOURCE, DEBUG_STAG}},
+    {DIR_UTAG, {directive_debug_tag, directive_debug_tag, LISTED_AS_SOURCE, DEBUG_UTAG}},
+    {DIR_ETAG, {directive_debug_tag, directive_debug_tag, LISTED_AS_SOURCE, DEBUG_ETAG}},
+    {DIR_MEMBER, {directive_sym, directive_nothing, LISTED_AS_SOURCE, DEBUG_MEMBER}},
+    {DIR_EOS, {directive_eos, directive_eos, LISTED_AS_SOURCE}},
+    {DIR_FUNC, {directive_debug_block, directive_nothing, LISTED_AS_SOURCE, DEBUG_FUNC}},
+    {DIR_ENDFUNC, {directive_debug_block, directive_nothing, LISTED_AS_SOURCE, DEBUG_ENDFUNC}},
+    {DIR_BLOCK, {directive_debug_block, directive_nothing, LISTED_AS_SOURCE, DEBUG_BLOCK}},
+    {DIR_ENDBLOCK, {directive_debug_block, directive_nothing, LISTED_AS_SOURCE, DEBUG_ENDBLOCK}},
+    {DIR_IF, {directive_if, directive_if, LISTED_AS_FALSE_COND}},
+    {DIR_ELSEIF, {directive_else, directive_else, LISTED_AS_FALSE_COND, ELSE_IF}},
+    {DIR_ELSE, {directive_else, directive_else, LISTED_AS_FALSE_COND, ELSE_PLAIN}},
+    {DIR_ENDIF, {directive_endif, directive_endif, LISTED_AS_FALSE_COND}},
+    {DIR_LOOP, {directive_loop, directive_loop, LISTED_AS_SOURCE}},
+    {DIR_BREAK, {directive_break, directive_break, LISTED_AS_DIRECTIVE}},
+    {DIR_ENDLOOP, {directive_endloop, directive_endloop, LISTED_AS_DIRECTIVE}},
+    {DIR_MACRO, {directive_macro, directive_macro, LISTED_AS_SOURCE}},
+    {DIR_ENDM, {directive_endm, directive_endm, LISTED_AS_SOURCE}},
+    {DIR_MEXIT, {directive_mexit, directive_mexit, LISTED_AS_SOURCE}},
+    {DIR_VAR, {directive_var, directive_var, LISTED_UNDER_DRLIST}},
+    {DIR_MLIB, {directive_mlib, directive_mlib, LISTED_AS_SOURCE}},
+    {DIR_EMSG, {directive_emsg, directive_nothing, LISTED_AS_DIRECTIVE, USER_ERROR}},
+    {DIR_WMSG, {directive_emsg, directive_nothing, LISTED_AS_SOURCE, USER_WARNING}},
+    {DIR_MMSG, {directive_emsg, directive_nothing, LISTED_AS_DIRECTIVE, USER_MESSAGE}},
+    {DIR_USECT, {directive_usect, directive_usect, LISTED_AS_SOURCE}},
+    {DIR_NEWBLOCK, {directive_nothing, directive_newblock_pass1, LISTED_AS_SOURCE}},
+    {DIR_SETSYM, {directive_setsym, directive_setsym, LISTED_AS_SOURCE}},
+    {DIR_SETSECT, {directive_setsect, directive_setsect, LISTED_AS_SOURCE}},
+    {DIR_GLOBREG, {directive_global_pass2, directive_global_pass1, LISTED_AS_SOURCE, GLOBAL_REGISTER}},
+    {DIR_SBLOCK, {directive_sblock_pass2, directive_nothing, LISTED_AS_SOURCE}},
+    {DIR_TEST, {directive_test, directive_test, LISTED_AS_SOURCE}},
+    {DIR_ASG, {directive_asg, directive_asg, LISTED_AS_DIRECTIVE}},
+    {DIR_EVAL, {directive_eval, directive_eval, LISTED_AS_DIRECTIVE}},
 };
 
 constexpr std::array<DirectiveEntry, DIRECTIVE_COUNT> build_table() {
@@ -136,6 +143,14 @@ constexpr std::array<DirectiveEntry, DIRECTIVE_COUNT> build_table() {
 
 constexpr std::array<DirectiveEntry, DIRECTIVE_COUNT> table = build_table();
 
+constexpr bool every_name_has_a_listing_policy() {
+  for (const DirectiveName& d : names) {
+    if (table[d.number].listing == LISTING_UNSET) return false;
+  }
+  return true;
+}
+static_assert(every_name_has_a_listing_policy(), "the row of every named directive says how its line is listed");
+
 }  // namespace
 
 const std::array<DirectiveEntry, DIRECTIVE_COUNT>& directive_table() { return table; }
@@ -143,6 +158,4 @@ const std::array<DirectiveEntry, DIRECTIVE_COUNT>& directive_table() { return ta
 std::span<const DirectiveName> directive_names() { return names; }
 
 
-uint8_t directive_variant(const Assembler& as) { return table[as.stmt.current_operation->directive].variant; }
-
-void directive_nothing(Assembler&) {}
+void directive_nothing(Assembler&, Statement&) {}

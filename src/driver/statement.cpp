@@ -2,8 +2,10 @@
 #include "driver/statement.h"
 
 #include "base/format.h"
+#include "base/format.h"
 #include "driver/assembler.h"
 #include "driver/directives.h"
+#include "driver/statement_record.h"
 #include "listing/listing_directives.h"
 #include "macro/macros.h"
 #include "sections/emit.h"
@@ -13,9 +15,8 @@
 #include "target/encoder.h"
 
 // label field -> [identifier | "$" digit] [":"] | "||" | anything else ("ILLEGAL LABEL")
-void read_label_field(Assembler& as) {
+void read_label_field(Assembler& as, Statement& st) {
   ScanState& s = as.scan;
-  StatementState& st = as.stmt;
   s.operation_field_mode = true;
   next_token(as);
   bool column1 = s.token_at_column1;
@@ -37,84 +38,88 @@ void read_label_field(Assembler& as) {
 
 namespace {
 
-void run_directive(Assembler& as, Operation* op) {
-  const DirectiveEntry& entry = directive_table()[op->directive];
+// The row's listing policy and variant go on the record before the
+// handler runs, which may change the policy.
+void run_directive(Assembler& as, Statement& st, const Operation& op) {
+  const DirectiveEntry& entry = directive_table()[op.directive];
+  st.listing = entry.listing;
+  st.variant = entry.variant;
   DirectiveHandler handler = as.pass.pass_one ? entry.pass1 : entry.pass2;
-  if (as.stmt.has_local_label) report_message(as, MSG_ILLEGAL_USE_OF_LOCAL_LABEL);
+  if (st.has_local_label) report_message(as, MSG_ILLEGAL_USE_OF_LOCAL_LABEL);
   if (handler) {
-    handler(as);
+    handler(as, st);
   } else {
     report_message(as, MSG_INVALID_OPCODE);
   }
-  if (as.stmt.has_label) define_statement_label(as);
+  if (st.has_label) define_statement_label(as, st);
 }
 
 // An instruction starts at an even address, where its label is defined;
 // pass 1 sizes it (and counts its cycles for the tester file), pass 2
-// records its line number and encodes it.
-void run_instruction(Assembler& as) {
+// records its line number and encodes it, and lists it with its words and
+// the encoder's mark.
+void run_instruction(Assembler& as, Statement& st, const Operation& op) {
   align_even(as);
-  as.sections.statement_address = as.sections.location_counter;
-  if (as.stmt.has_label || as.stmt.has_local_label) define_statement_label(as);
+  st.address = as.sections.location_counter;
+  if (st.has_label || st.has_local_label) define_statement_label(as, st);
   if (as.pass.pass_one) {
-    size_instruction(as);
+    size_instruction(as, op);
     if (as.options.tester_enabled) count_cycles(as);
     return;
   }
   add_line_entry(as, as.sections.location_counter, as.source.input.top().line);
-  encode_instruction(as);
+  st.form = FORM_CODE;
+  st.mark = encode_instruction(as, op);
 }
 
 }  // namespace
 
-void dispatch_operation(Assembler& as) {
+void dispatch_operation(Assembler& as, Statement& st) {
   ScanState& s = as.scan;
   if (s.token_kind == TOK_END) {
-    if (as.stmt.has_label || as.stmt.has_local_label) {
-      define_statement_label(as);
-      as.stmt.listing_form = FORM_ADDRESS;
+    if (st.has_label || st.has_local_label) {
+      define_statement_label(as, st);
+      st.form = FORM_ADDRESS;
     }
     return;
   }
   Operation* op = s.token_kind == TOK_IDENT ? find_operation(as.symbols, s.token_text) : nullptr;
-  as.stmt.current_operation = op;
+  st.operation = op;
   if (!op) {
     // The label still marks this place ("LOOP :" defines LOOP).
     report_message(as, MSG_INVALID_OPCODE);
-    if (as.stmt.has_label) define_statement_label(as);
+    if (st.has_label) define_statement_label(as, st);
     return;
   }
   switch (op->entry_kind) {
-    case ENTRY_DIRECTIVE: run_directive(as, op); break;
-    case ENTRY_INSTRUCTION: run_instruction(as); break;
+    case ENTRY_DIRECTIVE: run_directive(as, st, *op); break;
+    case ENTRY_INSTRUCTION: run_instruction(as, st, *op); break;
     case ENTRY_MACRO:
     case ENTRY_LIBRARY_MACRO:
-      if (as.stmt.has_label) define_statement_label(as);
-      if (as.stmt.has_local_label) report_message(as, MSG_ILLEGAL_USE_OF_LOCAL_LABEL);
-      invoke_macro(as, *op);
+      if (st.has_label) define_statement_label(as, st);
+      if (st.has_local_label) report_message(as, MSG_ILLEGAL_USE_OF_LOCAL_LABEL);
+      invoke_macro(as, st, *op);
       break;
     default: break;
   }
 }
 
-void end_statement(Assembler& as) {
+void end_statement(Assembler& as, const Statement& st) {
   if (as.pass.pass_one) {
     as.sections.location_counter += as.sections.statement_size;
     as.diag.pending = false;
     return;
   }
-  list_statement(as, as.stmt.listing_form);
+  list_statement(as, st);
   if (as.diag.pending) flush_message(as);
 }
 
-void begin_statement(Assembler& as) {
-  StatementState& st = as.stmt;
+Statement begin_statement(Assembler& as) {
+  Statement st;
   if (as.pass.pass_one) as.sections.statement_size = 0;
-  st.has_label = false;
-  st.has_local_label = false;
-  st.label_name.clear();
-  st.current_operation = nullptr;
+  st.address = as.sections.location_counter;
   next_char(as);
+  return st;
 }
 
 bool line_has_statement(const Assembler& as) {
@@ -143,21 +148,20 @@ DirectiveNumber peek_line_directive(Assembler& as) {
 }
 
 void process_statement(Assembler& as) {
-  begin_statement(as);
+  Statement st = begin_statement(as);
   if (line_has_statement(as)) {
-    read_label_field(as);
-    as.sections.statement_address = as.sections.location_counter;
-    as.stmt.listing_marker = ' ';
-    dispatch_operation(as);
+    read_label_field(as, st);
+    dispatch_operation(as, st);
     check_trailing_operands(as);
   }
-  end_statement(as);
+  end_statement(as, st);
 }
 
 namespace {
 
 // Applies one .OPTION letter; false for a letter the directive does not know.
-bool apply_option_letter(Assembler& as, char letter) {
+// N stops the listing of the file's lines from this one on.
+bool apply_option_letter(Assembler& as, Statement& st, char letter) {
   ListingState& l = as.listing;
   switch (letter) {
     case 'A': l.list_all = true; return true;
@@ -170,7 +174,7 @@ bool apply_option_letter(Assembler& as, char letter) {
     case 'T': l.string_one_line = true; return true;
     case 'N':
       as.source.input.top().list_source = false;
-      as.stmt.listing_due = false;
+      st.listing = LISTED_NEVER;
       return true;
     case 'X': as.options.cross_reference = true; return true;
     case 'F':
@@ -182,7 +186,7 @@ bool apply_option_letter(Assembler& as, char letter) {
 
 }  // namespace
 
-void directive_option(Assembler& as) {
+void directive_option(Assembler& as, Statement& st) {
   ScanState& s = as.scan;
   next_token(as);
   for (;;) {
@@ -192,7 +196,7 @@ void directive_option(Assembler& as) {
     }
     char letter = s.token_text[0];
     if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
-    if (!apply_option_letter(as, letter)) report_message(as, MSG_INVALID_OPTION);
+    if (!apply_option_letter(as, st, letter)) report_message(as, MSG_INVALID_OPTION);
     next_token(as);
     if (s.token_kind == TOK_END) return;
     if (s.token_kind != TOK_COMMA) report_message(as, MSG_W_TRAILING_OPERAND_S);
@@ -200,13 +204,13 @@ void directive_option(Assembler& as) {
   }
 }
 
-void directive_end_pass1(Assembler& as) {
+void directive_end_pass1(Assembler& as, Statement&) {
   as.pass.end_seen = true;
   as.source.input.pop_to_main();
 }
 
-void directive_end_pass2(Assembler& as) {
+void directive_end_pass2(Assembler& as, Statement& st) {
   flush_field(as);
   as.pass.end_seen = true;
-  check_trailing_listed(as);
+  check_trailing_listed(as, st);
 }

@@ -5,12 +5,28 @@
 #include <set>
 
 #include "asm_fixture.h"
+#include "cond/blocks.h"
 #include "driver/directives.h"
+#include "driver/statement_record.h"
 #include "listing/listing_directives.h"
 #include "sections/data_directives.h"
+#include "source/reader.h"
 #include "symbols/symbol_directives.h"
 
 namespace {
+
+size_t count_of(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+int number_of(std::string_view name) {
+  for (const DirectiveName& d : directive_names()) {
+    if (name == d.name) return static_cast<int>(d.number);
+  }
+  return -1;
+}
 
 TEST(DirectiveTable, NamesAndNumbers) {
   std::set<std::string> names;
@@ -50,12 +66,6 @@ TEST(DirectiveTable, NamedNumbersHaveHandlers) {
 
 // Directives that share handlers are told apart by the variant of their row.
 TEST(DirectiveTable, VariantsOfSharedHandlers) {
-  auto number_of = [](std::string_view name) {
-    for (const DirectiveName& d : directive_names()) {
-      if (name == d.name) return static_cast<int>(d.number);
-    }
-    return -1;
-  };
   struct Case {
     const char* name;
     uint8_t variant;
@@ -84,6 +94,172 @@ TEST(DirectiveTable, VariantsOfSharedHandlers) {
       EXPECT_NE(+t[a].variant, +t[b].variant) << a << " and " << b;
     }
   }
+}
+
+// Each row says how its directive's line is listed: the directives that
+// answer to one listing switch share the policy that names it, and every
+// other directive is listed as a source line. A number no name reaches has
+// no policy, as it has no handlers.
+TEST(DirectiveTable, ListingPolicies) {
+  std::set<int> named;
+  for (const DirectiveName& d : directive_names()) named.insert(d.number);
+  for (int n = 0; n < DIRECTIVE_COUNT; ++n) {
+    EXPECT_EQ(named.count(n) == 1, directive_table()[n].listing != LISTING_UNSET) << n;
+  }
+  struct Family {
+    ListingPolicy policy;
+    std::vector<const char*> names;
+  } families[] = {
+      // The switches, the listing numbers, substitution symbols, the loop
+      // directives that stop an iteration, and the error and message texts.
+      {LISTED_AS_DIRECTIVE,
+       {".MLIST", ".MNOLIST", ".FCLIST", ".FCNOLIST", ".SSLIST", ".SSNOLIST", ".DRLIST", ".DRNOLIST", ".LENGTH",
+        ".WIDTH", ".TAB", ".ASG", "$ASG", ".EVAL", ".BREAK", ".ENDLOOP", "$ENDLOOP", ".EMSG", ".MMSG"}},
+      {LISTED_AS_FALSE_COND, {".IF", "$IF", ".ELSEIF", ".ELSE", "$ELSE", ".ENDIF", "$ENDIF"}},
+      {LISTED_UNDER_DRLIST, {".VAR", "$VAR"}},
+      {LISTED_UNDER_OPTION_A, {".LIST", ".NOLIST"}},
+      {LISTED_NEVER, {".PAGE", ".TITLE"}},
+  };
+  std::set<std::string> in_family;
+  for (const Family& f : families) {
+    for (const char* name : f.names) {
+      SCOPED_TRACE(name);
+      int n = number_of(name);
+      ASSERT_GE(n, 0);
+      EXPECT_EQ(f.policy, directive_table()[n].listing);
+      in_family.insert(name);
+    }
+  }
+  for (const DirectiveName& d : directive_names()) {
+    if (!in_family.count(d.name)) {
+      EXPECT_EQ(LISTED_AS_SOURCE, directive_table()[d.number].listing) << d.name;
+    }
+  }
+}
+
+// One line through the line-cycle pieces in pass 2, as a line of a listed
+// file: the record the statement loop and the handler leave, and what the
+// end of the statement then lists.
+struct LineRun {
+  Statement st;  ///< its operation pointed into the run, which is gone
+  DirectiveNumber directive = DIR_NONE;  ///< the operation's, when a directive
+  std::string listing;
+};
+
+LineRun run_line(const std::string& line, const std::string& prelude = "") {
+  AsmFixture f;
+  f.assemble(prelude, {"-l", "--s"});
+  Assembler& as = *f.as;
+  as.files.listing_stream = f.host.create_file("x.lst");
+  set_source_line(as.source, line + "\n");
+  reset_scanner(as);
+  as.listing.listing_due = true;
+  LineRun run;
+  run.st = begin_statement(as);
+  read_label_field(as, run.st);
+  dispatch_operation(as, run.st);
+  check_trailing_operands(as);
+  end_statement(as, run.st);
+  if (run.st.operation && run.st.operation->entry_kind == ENTRY_DIRECTIVE) run.directive = run.st.operation->directive;
+  as.files.listing_stream->close();
+  run.listing = f.file("x.lst");
+  return run;
+}
+
+// A handler that lists its line otherwise than its row says changes the
+// policy on the record, and the end of the statement lists by the record.
+TEST(Statement, RecordSaysHowTheLineIsListed) {
+  struct Case {
+    const char* line;
+    ListingPolicy listing;  ///< on the record after the handler
+    bool listed;
+  } cases[] = {
+      {" .title \"t\"", LISTED_NEVER, false},
+      {" .title t", LISTED_AS_SOURCE, true},  // to show STRING REQUIRED
+      {" .page", LISTED_NEVER, false},
+      {" .page x", LISTED_AS_SOURCE, true},   // a trailing operand
+      {" .list", LISTED_UNDER_OPTION_A, false},
+      {" .nolist x", LISTED_AS_SOURCE, false},  // listed after all, but its file no longer is
+      {" .list x", LISTED_AS_SOURCE, true},
+      {" .option n", LISTED_NEVER, false},
+      {" .option b", LISTED_AS_SOURCE, true},
+      {" .var v", LISTED_AS_SOURCE, true},  // outside an expansion: listed with its message
+      {" .endloop", LISTED_AS_DIRECTIVE, true},  // a stray one keeps its row's policy
+      {" .drnolist", LISTED_AS_DIRECTIVE, false},
+      {" .drlist", LISTED_AS_DIRECTIVE, true},
+      {" .if 1", LISTED_AS_FALSE_COND, true},
+      {" .end x", LISTED_AS_SOURCE, true},
+      {" .word 1", LISTED_AS_SOURCE, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    LineRun run = run_line(c.line);
+    EXPECT_EQ(c.listing, run.st.listing);
+    EXPECT_EQ(c.listed, run.listing.find(std::string(c.line) + "\n") != std::string::npos) << run.listing;
+  }
+  // Under .drnolist the stray .endloop is left out, its message not.
+  LineRun hidden = run_line(" .endloop", " .drnolist\n");
+  EXPECT_EQ(LISTED_AS_DIRECTIVE, hidden.st.listing);
+  EXPECT_EQ(std::string::npos, hidden.listing.find(" .endloop\n"));
+}
+
+// The record carries the row's variant to the handler shared by a family:
+// what the handler does differs by it alone.
+TEST(Statement, RowVariantReachesTheHandler) {
+  struct Case {
+    const char* line;
+    uint8_t variant;
+    size_t bytes;         ///< emitted into .text
+    const char* message;  ///< on the console, or ""
+  } cases[] = {
+      {" .byte 1", LIST_BYTE, 1, ""},
+      {" .word 1", LIST_WORD, 2, ""},
+      {" .int 1", LIST_WORD, 2, ""},
+      {" .string 1", LIST_STRING, 1, ""},
+      {" .float 1.0", TARGET_FORMAT_FLOAT, 4, ""},
+      {" .double 1.0", TARGET_FORMAT_DOUBLE, 6, ""},
+      {" .global D", GLOBAL_EITHER, 0, ""},
+      {" .ref D", GLOBAL_REF, 0, "SYMBOL USED IN BOTH REF AND DEF"},
+      {" .emsg \"e\"", USER_ERROR, 0, "** USER ERROR **"},
+      {" .wmsg \"w\"", USER_WARNING, 0, "** USER WARNING **"},
+      {" .mmsg \"m\"", USER_MESSAGE, 0, "** USER MESSAGE **"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(+c.variant, +run_line(c.line, "D\n").st.variant);
+    AsmFixture f;
+    f.assemble(std::string("D\n") + c.line + "\n");
+    std::string hex = f.section_hex(".text");
+    EXPECT_EQ(c.bytes, hex.empty() ? 0 : (hex.size() + 1) / 3);
+    if (*c.message) {
+      EXPECT_NE(std::string::npos, f.console().find(c.message)) << f.console();
+    }
+  }
+  // .include differs from .copy only in its variant: its lines are not listed.
+  AsmFixture copied;
+  copied.host.files["inc"] = "IN_FILE\n";
+  copied.assemble(" .copy inc\n .include inc\n", {"-l", "--s"});
+  EXPECT_EQ(1u, count_of(copied.file("t.lst"), "IN_FILE\n"));
+}
+
+// The record of a line: its label, operation, address, form and mark.
+TEST(Statement, RecordOfALine) {
+  LineRun label = run_line("HERE", "HERE\n");
+  EXPECT_FALSE(label.st.has_label);  // defined, and so no longer pending
+  EXPECT_EQ("HERE", label.st.label_name.view());
+  EXPECT_EQ(FORM_ADDRESS, label.st.form);
+  EXPECT_EQ(nullptr, label.st.operation);
+  LineRun local = run_line("$1 .word 2");
+  EXPECT_TRUE(local.st.has_local_label);  // not defined on a directive
+  EXPECT_EQ("$1", local.st.label_name.view());
+  EXPECT_NE(nullptr, local.st.operation);
+  EXPECT_EQ(DIR_WORD, local.directive);
+  // .bss lists the address of its reservation, in .bss, not that of .text.
+  LineRun reserved = run_line(" .bss V,2", " .space 6\n .bss V,2\n");
+  EXPECT_EQ(2u, reserved.st.address);
+  EXPECT_EQ(FORM_ADDRESS, reserved.st.form);
+  LineRun spaced = run_line(" .space 2", " .space 6\n");
+  EXPECT_EQ(6u, spaced.st.address);
 }
 
 TEST(Statement, LabelField) {

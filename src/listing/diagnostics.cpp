@@ -3,8 +3,9 @@
 #include "listing/diagnostics.h"
 
 #include "base/format.h"
+#include "base/format.h"
 #include "driver/assembler.h"
-#include "driver/directives.h"
+#include "driver/statement_record.h"
 
 namespace {
 
@@ -91,20 +92,23 @@ struct UserMessage {
   bool counts_error;
   bool counts_warning;
   bool chains;  ///< takes part in the LAST ERROR AT chain
-  bool obeys_directive_listing;  ///< the statement line is left out under .drnolist
 };
 
 // By UserMessageKind.
 constexpr UserMessage user_messages[] = {
-    {" ********* USER ERROR  -  %s\n", "\"%s\" line %u: ** USER ERROR **\n  %s\n\n", true, false, true, true},
-    {" ********* USER WARNING  -  %s\n", "\"%s\" line %u: ** USER WARNING **\n  %s\n\n", false, true, true, false},
-    {" ********* USER MESSAGE  -  %s\n", "\"%s\" line %u: ** USER MESSAGE **\n  %s\n\n", false, false, false, true},
+    {" ********* USER ERROR  -  %s\n", "\"%s\" line %u: ** USER ERROR **\n  %s\n\n", true, false, true},
+    {" ********* USER WARNING  -  %s\n", "\"%s\" line %u: ** USER WARNING **\n  %s\n\n", false, true, true},
+    {" ********* USER MESSAGE  -  %s\n", "\"%s\" line %u: ** USER MESSAGE **\n  %s\n\n", false, false, false},
 };
 
 }  // namespace
 
-void directive_emsg(Assembler& as) {
-  const UserMessage& um = user_messages[directive_variant(as)];
+// The statement's line comes first, as its row's policy lists it (.wmsg
+// as a source line, .emsg and .mmsg under the directive-listing switch),
+// then the message line, which the listing shows whether or not it shows
+// the statement's line.
+void directive_emsg(Assembler& as, Statement& st) {
+  const UserMessage& um = user_messages[st.variant];
   next_token(as);
   std::string text = " ";
   if (as.scan.token_kind == TOK_STRING) {
@@ -112,14 +116,13 @@ void directive_emsg(Assembler& as) {
   } else {
     report_message(as, MSG_STRING_REQUIRED);
   }
-  if (as.files.listing_stream && as.stmt.listing_due) {
-    if (line_listed(as, um.obeys_directive_listing)) print_listing_line(as, true, as.stmt.listing_form);
+  if (as.files.listing_stream && as.listing.listing_due) {
+    list_statement(as, st);
     listing_write_line(as, strprintf(um.listing_format, text.c_str()));
     if (um.chains) {
       write_last_error_line(as);
       set_last_error(as);
     }
-    as.stmt.listing_due = false;
   }
   const InputFrame& file = as.source.input.top();
   as.say(strprintf(um.console_format, file.file_name.c_str(), file.line, text.c_str()));

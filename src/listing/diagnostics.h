@@ -8,6 +8,7 @@
 #include "listing/messages.h"
 
 struct Assembler;
+struct Statement;
 
 struct Diagnostics {
   bool pending = false;
@@ -32,4 +33,4 @@ void flush_message(Assembler& as);
 /// The variant of the .emsg, .wmsg and .mmsg rows.
 enum UserMessageKind : uint8_t { USER_ERROR = 0, USER_WARNING = 1, USER_MESSAGE = 2 };
 
-void directive_emsg(Assembler& as);
+void directive_emsg(Assembler& as, Statement& st);

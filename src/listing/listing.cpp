@@ -1,12 +1,16 @@
-// The listing file: page headers, the layout of a listing line, tabs.
+// The listing file: page headers, the layout of a listing line, tabs, and
+// the one decision whether a line is listed, by its policy.
 #include "listing/listing.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "base/banner.h"
+#include "base/banner.h"
+#include "base/format.h"
 #include "base/format.h"
 #include "driver/assembler.h"
+#include "driver/statement_record.h"
 #include "source/subst.h"
 
 void begin_listing_pass(ListingState& l, bool pass_one) {
@@ -144,9 +148,10 @@ class ListingLine {
   size_t size_ = 0;
 };
 
-void object_field(const Assembler& as, ListingLine& out) {
-  out.put(as.stmt.listing_marker);
-  uint32_t address = as.sections.statement_address;
+// The words emitted from `address` up to the location counter, at most
+// four, after the statement's mark.
+void object_field(const Assembler& as, uint32_t address, char mark, ListingLine& out) {
+  out.put(mark);
   for (int slot = 0; slot < 4; ++slot, address += 2) {
     if (address >= as.sections.location_counter) {
       out.spaces(4);
@@ -173,24 +178,45 @@ void value_field(const ExprValue& v, ListingLine& out) {
   }
 }
 
-}  // namespace
+// What each policy asks of a line, by ListingPolicy: the listing switch it
+// needs, or none (then `open` says whether it is listed), and whether
+// .option A lists it all the same.
+struct PolicyRow {
+  ListingPolicy policy;
+  bool ListingState::*needs;
+  bool open;
+  bool option_a_lists;
+};
 
-bool line_listed(const Assembler& as, bool directive_line) {
-  bool source = as.source.input.top().list_source && (!directive_line || as.listing.directive_listing);
-  return source || as.listing.list_all;
+constexpr PolicyRow policy_rows[] = {
+    {LISTING_UNSET, nullptr, false, false},
+    {LISTED_AS_SOURCE, nullptr, true, true},
+    {LISTED_AS_DIRECTIVE, &ListingState::directive_listing, false, true},
+    {LISTED_AS_FALSE_COND, &ListingState::false_cond_listing, false, true},
+    {LISTED_UNDER_DRLIST, &ListingState::directive_listing, false, false},
+    {LISTED_UNDER_OPTION_A, nullptr, false, true},
+    {LISTED_NEVER, nullptr, false, false},
+};
+
+constexpr bool rows_by_policy() {
+  for (size_t i = 0; i < std::size(policy_rows); ++i) {
+    if (policy_rows[i].policy != i) return false;
+  }
+  return true;
+}
+static_assert(rows_by_policy(), "policy_rows is indexed by ListingPolicy");
+
+// Whether the policy's own switch lets the line in, the file's listing aside.
+bool policy_allows(const ListingState& l, ListingPolicy policy) {
+  const PolicyRow& row = policy_rows[policy];
+  bool allowed = row.needs ? l.*row.needs : row.open;
+  return allowed || (row.option_a_lists && l.list_all);
 }
 
-bool statement_listing_pending(const Assembler& as) {
-  return !as.pass.pass_one && as.stmt.listing_due && line_listed(as);
-}
-
-void list_statement(Assembler& as, ListingForm form, const ExprValue* value) {
-  if (as.pass.pass_one) return;
-  if (statement_listing_pending(as)) print_listing_line(as, true, form, value);
-  as.stmt.listing_due = false;
-}
-
-void print_listing_line(Assembler& as, bool with_source, ListingForm form, const ExprValue* value) {
+// One listing line, in `form`, at `address`, with `mark` in front of the
+// words emitted there (with_source = 0: a continuation line).
+void print_line(Assembler& as, bool with_source, ListingForm form, uint32_t address, char mark,
+                const ExprValue* value) {
   if (!as.files.listing_stream) return;
   bool expansion = expansion_in_progress(as);
   if (expansion && !((as.listing.macro_listing && !as.listing.hide_macro_lines) || as.listing.list_all)) return;
@@ -211,7 +237,7 @@ void print_listing_line(Assembler& as, bool with_source, ListingForm form, const
   }
   if (form == FORM_ADDRESS || form == FORM_CODE) {
     line.put(' ');
-    line.hex(as.sections.statement_address, 2);
+    line.hex(address, 2);
   } else {
     line.spaces(5);
   }
@@ -222,7 +248,7 @@ void print_listing_line(Assembler& as, bool with_source, ListingForm form, const
     if (value) {
       value_field(*value, line);
     } else {
-      object_field(as, line);
+      object_field(as, address, mark, line);
     }
     line.put(' ');
   }
@@ -233,11 +259,12 @@ void print_listing_line(Assembler& as, bool with_source, ListingForm form, const
   }
   // A substituted line is shown as read with its substituted form on a "#"
   // line below, or, in an expansion, as substituted.
-  bool substituted = as.stmt.line_substituted;
+  const SubstState& subst = as.subst;
+  bool substituted = subst.line_substituted;
   if (substituted) finish_expanded_line(as);
   bool both_forms = substituted && (as.listing.subst_listing || as.listing.list_all);
   bool show_expanded = substituted && expansion && !both_forms;
-  line.source_text(as, show_expanded ? std::string_view(as.stmt.expanded_line) : as.source.line);
+  line.source_text(as, show_expanded ? std::string_view(subst.expanded_line) : as.source.line);
   listing_write(as, line.text());
   if (both_forms) {
     listing_check_page(as);
@@ -245,7 +272,40 @@ void print_listing_line(Assembler& as, bool with_source, ListingForm form, const
     substituted_line.put('#');
     substituted_line.put(as.source.input.top().file_letter);
     substituted_line.spaces(32);
-    substituted_line.source_text(as, as.stmt.expanded_line);
+    substituted_line.source_text(as, subst.expanded_line);
     listing_write(as, substituted_line.text());
   }
+}
+
+}  // namespace
+
+bool line_listed(const Assembler& as, ListingPolicy policy) {
+  const ListingState& l = as.listing;
+  return policy_allows(l, policy) && (as.source.input.top().list_source || l.list_all);
+}
+
+void list_statement(Assembler& as, const Statement& st, const ExprValue* value) {
+  if (as.pass.pass_one || !as.listing.listing_due) return;
+  as.listing.listing_due = false;
+  if (line_listed(as, st.listing)) print_listing_line(as, st, true, value);
+}
+
+bool take_statement_listing(Assembler& as, const Statement& st) {
+  if (as.pass.pass_one) return false;
+  bool listed = as.listing.listing_due && line_listed(as, st.listing);
+  as.listing.listing_due = false;
+  return listed;
+}
+
+void list_passed_line(Assembler& as, ListingPolicy policy, ListingPolicy message_policy) {
+  if (!as.pass.pass_one && as.listing.listing_due &&
+      (line_listed(as, policy) || (as.diag.pending && policy_allows(as.listing, message_policy)))) {
+    print_line(as, true, FORM_PLAIN, 0, ' ', nullptr);
+  }
+  if (as.diag.pending) flush_message(as);
+  as.listing.listing_due = false;
+}
+
+void print_listing_line(Assembler& as, const Statement& st, bool with_source, const ExprValue* value) {
+  print_line(as, with_source, st.form, st.address, st.mark, value);
 }

@@ -7,12 +7,27 @@
 
 struct Assembler;
 struct ExprValue;
+struct Statement;
 
 enum ListingForm : uint8_t {
   FORM_PLAIN = 1,    ///< no address, no code
   FORM_ADDRESS = 2,  ///< address only (labels, section directives)
   FORM_CODE = 4,     ///< address and the words emitted
   FORM_VALUE = 32,   ///< a value without an address
+};
+
+/// How a line is listed, on top of the listing of its file's lines (.list,
+/// .nolist, .option N, included files): each directive's table row names
+/// one, and its handler may change it on its statement. .option A lists
+/// a line that a policy with a switch would leave out.
+enum ListingPolicy : uint8_t {
+  LISTING_UNSET = 0,      ///< no policy: a row that no directive name reaches
+  LISTED_AS_SOURCE,       ///< as any source line
+  LISTED_AS_DIRECTIVE,    ///< while directive listing is on (.drlist), or under .option A
+  LISTED_AS_FALSE_COND,   ///< while false-conditional listing is on (.fclist), or under .option A
+  LISTED_UNDER_DRLIST,    ///< while directive listing is on, .option A or not (.var)
+  LISTED_UNDER_OPTION_A,  ///< under .option A only (.list, .nolist)
+  LISTED_NEVER,           ///< not at all (.page, .title); a handler may list the line after all
 };
 
 struct ListingState {
@@ -27,6 +42,9 @@ struct ListingState {
   bool false_cond_listing = true;
   bool subst_listing = false;
   bool directive_listing = true;
+  /// The current line is still to be listed: set as each line is read
+  /// (with a listing), cleared once it is listed or passed over.
+  bool listing_due = false;
 
   // .OPTION flags
   bool list_all = false;
@@ -47,19 +65,29 @@ void listing_check_page(Assembler& as);
 /// listing_check_page, then writes one line of text.
 void listing_write_line(Assembler& as, std::string_view text);
 void new_page(Assembler& as);
-/// Whether the current line goes into the listing at all: the lines of its
-/// file are listed, or .OPTION A lists everything. A line of the
-/// directive-listing family also needs directive listing on.
-bool line_listed(const Assembler& as, bool directive_line = false);
-/// Whether the statement's own line (pass 2) is listed and not printed yet.
-bool statement_listing_pending(const Assembler& as);
-/// Prints the statement's own line now when it is pending; in pass 2 it is
-/// not printed again afterwards, whether it was printed here or not.
-void list_statement(Assembler& as, ListingForm form, const ExprValue* value = nullptr);
-/// Prints the current statement's listing line (with_source = 0: a
-/// continuation line). `value`, when given, is shown in place of the
-/// bytes emitted.
-void print_listing_line(Assembler& as, bool with_source, ListingForm form, const ExprValue* value = nullptr);
+/// Whether the current line goes into the listing under `policy`: the
+/// switch the policy names lets it in, and the lines of its file are
+/// listed (.option A stands in for either). Every listing decision is
+/// this one.
+bool line_listed(const Assembler& as, ListingPolicy policy = LISTED_AS_SOURCE);
+/// Pass 2: lists the statement's line now, when it is still due and the
+/// statement's policy lists it, in the statement's form (`value`, when
+/// given, in the object columns); either way it is not listed again.
+void list_statement(Assembler& as, const Statement& st, const ExprValue* value = nullptr);
+/// For a statement that prints its own listing lines (its line, then
+/// continuation lines): whether its line is listed now, as list_statement
+/// would list it; either way the listing leaves the line to the caller.
+bool take_statement_listing(Assembler& as, const Statement& st);
+/// A line that a handler reads past (a skipped line, a line of a macro
+/// definition): pass 2 lists it plain when `policy` lists it, or, when it
+/// carries a message and the switch of `message_policy` allows that, so
+/// that the message has its line; then the message is printed. It is not
+/// listed again.
+void list_passed_line(Assembler& as, ListingPolicy policy, ListingPolicy message_policy = LISTED_NEVER);
+/// Prints a listing line of the statement in its form, at its address
+/// (with_source = 0: a continuation line). `value`, when given, is shown
+/// in place of the bytes emitted.
+void print_listing_line(Assembler& as, const Statement& st, bool with_source, const ExprValue* value = nullptr);
 /// The object-column mark of a value: blank when absolute, "!" external
 /// ("~" an external register), else by its section's kind: "'" text,
 /// '"' data, "+" other initialized, "-" uninitialized.

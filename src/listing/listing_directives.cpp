@@ -1,11 +1,13 @@
 // The listing-control directives. Each acts in pass 2 only (pass 1 gives
-// them no handler of their own) and decides whether its own line is listed.
+// them no handler of their own). How their lines are listed their rows in
+// the directive table say; a handler changes that only where a message
+// asks for the line after all.
 #include "listing/listing_directives.h"
 
 #include <algorithm>
 
 #include "driver/assembler.h"
-#include "driver/directives.h"
+#include "driver/statement_record.h"
 
 namespace {
 
@@ -16,13 +18,12 @@ constexpr int SOURCE_COLUMN = 34;  ///< number, address and object columns befor
 
 // .LIST and .NOLIST nest through the list counter: the source is listed
 // while it is above 0.
-void change_list_counter(Assembler& as, int step) {
-  if (!as.listing.list_all) as.stmt.listing_due = false;
+void change_list_counter(Assembler& as, Statement& st, int step) {
   if (as.files.listing_stream) {
     as.listing.list_counter += step;
     as.source.input.top().list_source = as.listing.list_counter > 0;
   }
-  check_trailing_listed(as);
+  check_trailing_listed(as, st);
 }
 
 // n = absolute expression in [low, high], or 0 for the default. Anything
@@ -44,12 +45,6 @@ uint32_t read_listing_number(Assembler& as, uint32_t low, uint32_t high) {
   return v.value;
 }
 
-// .LENGTH, .WIDTH and .TAB are listed like the other directives of the
-// directive-listing family.
-void list_if_directive_listing(Assembler& as) {
-  if (!as.listing.list_all && !as.listing.directive_listing) as.stmt.listing_due = false;
-}
-
 struct SwitchRow {
   ListingSwitch variant;
   bool ListingState::*flag;
@@ -69,30 +64,28 @@ constexpr SwitchRow switch_rows[] = {
 
 }  // namespace
 
-void check_trailing_listed(Assembler& as) {
+void check_trailing_listed(Assembler& as, Statement& st) {
   next_token(as);
   if (as.scan.token_kind != TOK_END) {
     report_message(as, MSG_W_TRAILING_OPERAND_S);
-    as.stmt.listing_due = true;
+    st.listing = LISTED_AS_SOURCE;
   }
 }
 
-void directive_list(Assembler& as) { change_list_counter(as, 1); }
+void directive_list(Assembler& as, Statement& st) { change_list_counter(as, st, 1); }
 
-void directive_nolist(Assembler& as) { change_list_counter(as, -1); }
+void directive_nolist(Assembler& as, Statement& st) { change_list_counter(as, st, -1); }
 
-// The next listing line starts a new page; .PAGE itself is not listed.
-void directive_page(Assembler& as) {
-  if (line_listed(as)) {
-    as.stmt.listing_due = false;
-    as.listing.lines_on_page = 0x8000;
-  }
-  check_trailing_listed(as);
+// The next listing line starts a new page, when this line is one that
+// would be listed.
+void directive_page(Assembler& as, Statement& st) {
+  if (line_listed(as)) as.listing.lines_on_page = 0x8000;
+  check_trailing_listed(as, st);
 }
 
 // .TITLE "text": the heading of the pages that follow. The line is listed
 // only to show a message.
-void directive_title(Assembler& as) {
+void directive_title(Assembler& as, Statement& st) {
   next_token(as);
   if (as.scan.token_kind == TOK_STRING) {
     const std::string& text = as.scan.token_string;
@@ -101,32 +94,29 @@ void directive_title(Assembler& as) {
   } else {
     report_message(as, MSG_STRING_REQUIRED);
   }
-  check_trailing_listed(as);
-  if (!as.diag.pending) as.stmt.listing_due = false;
+  check_trailing_listed(as, st);
+  if (as.diag.pending) st.listing = LISTED_AS_SOURCE;
 }
 
-void directive_length(Assembler& as) {
+void directive_length(Assembler& as, Statement&) {
   uint32_t n = read_listing_number(as, 1, 32767);
   as.listing.page_length = n == 0 ? DEFAULT_PAGE_LENGTH : static_cast<int>(n);
-  list_if_directive_listing(as);
 }
 
-void directive_width(Assembler& as) {
+void directive_width(Assembler& as, Statement&) {
   uint32_t n = read_listing_number(as, 80, 200);
   as.listing.text_width = (n == 0 ? DEFAULT_WIDTH : static_cast<int>(n)) - SOURCE_COLUMN;
-  list_if_directive_listing(as);
 }
 
-void directive_tab(Assembler& as) {
+void directive_tab(Assembler& as, Statement&) {
   as.listing.tab_size = static_cast<int>(read_listing_number(as, 1, 40));
-  list_if_directive_listing(as);
 }
 
-void directive_listing_flag(Assembler& as) {
-  uint8_t variant = directive_variant(as);
+// The row's policy lists the line by the directive-listing switch as it
+// stands after the change, so .drnolist is not listed and .drlist is.
+void directive_listing_flag(Assembler& as, Statement& st) {
   auto row = std::find_if(std::begin(switch_rows), std::end(switch_rows),
-                          [&](const SwitchRow& r) { return r.variant == variant; });
+                          [&](const SwitchRow& r) { return r.variant == st.variant; });
   if (row == std::end(switch_rows)) return;
   as.listing.*(row->flag) = row->on;
-  list_if_directive_listing(as);
 }

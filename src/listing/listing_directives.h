@@ -6,6 +6,7 @@
 #include <cstdint>
 
 struct Assembler;
+struct Statement;
 
 /// The directive-table variant of directive_listing_flag: which flag, on or off.
 enum ListingSwitch : uint8_t {
@@ -19,16 +20,16 @@ enum ListingSwitch : uint8_t {
   SWITCH_DRNOLIST,
 };
 
-void directive_list(Assembler& as);
-void directive_nolist(Assembler& as);
-void directive_page(Assembler& as);
-void directive_title(Assembler& as);
-void directive_length(Assembler& as);
-void directive_width(Assembler& as);
-void directive_tab(Assembler& as);
+void directive_list(Assembler& as, Statement& st);
+void directive_nolist(Assembler& as, Statement& st);
+void directive_page(Assembler& as, Statement& st);
+void directive_title(Assembler& as, Statement& st);
+void directive_length(Assembler& as, Statement& st);
+void directive_width(Assembler& as, Statement& st);
+void directive_tab(Assembler& as, Statement& st);
 /// .MLIST/.MNOLIST, .FCLIST/.FCNOLIST, .SSLIST/.SSNOLIST, .DRLIST/.DRNOLIST.
-void directive_listing_flag(Assembler& as);
+void directive_listing_flag(Assembler& as, Statement& st);
 
 /// Reads the next token; when the statement goes on, "WARNING - TRAILING
-/// OPERAND(S)" and the line is listed after all.
-void check_trailing_listed(Assembler& as);
+/// OPERAND(S)" and the line is listed after all, as a source line.
+void check_trailing_listed(Assembler& as, Statement& st);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "asm_fixture.h"
+#include "driver/statement_record.h"
 
 namespace {
 
@@ -154,12 +155,12 @@ TEST(ListingLine, ExpansionMarkersAndSubstitutedText) {
     as.pass.pass_one = false;
     set_source_line(as.source, " X .set 1\n");
     as.source.input.top().line = 1;
-    as.stmt.line_substituted = true;
-    as.stmt.expanded_line = " X .set 2\n";
+    as.subst.line_substituted = true;
+    as.subst.expanded_line = " X .set 2\n";
     as.macro.macro_depth = c.macro_depth;
     as.cond.loop_depth = c.loop_depth;
     as.listing.subst_listing = c.subst_listing;
-    print_listing_line(as, true, FORM_PLAIN);
+    print_listing_line(as, Statement{}, true);
     as.files.listing_stream->close();
     EXPECT_EQ(c.expected, f.file("x.lst"));
   }
@@ -180,7 +181,7 @@ TEST(ListingLine, ExpansionLinesFollowTheMacroListingSwitches) {
     as.listing.macro_listing = c.macro_listing;
     as.listing.hide_macro_lines = c.hide_macro_lines;
     as.listing.list_all = c.list_all;
-    print_listing_line(as, true, FORM_PLAIN);
+    print_listing_line(as, Statement{}, true);
     as.files.listing_stream->close();
     EXPECT_EQ(c.printed, !f.file("x.lst").empty()) << c.macro_listing << c.hide_macro_lines << c.list_all;
   }

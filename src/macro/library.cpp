@@ -5,7 +5,6 @@
 #include "macro/library.h"
 
 #include "driver/assembler.h"
-#include "driver/statement.h"
 #include "macro/macros.h"
 
 namespace {
@@ -210,7 +209,7 @@ bool load_library_macro(Assembler& as, Operation& entry) {
 }
 
 // .mlib "archive" | .mlib archive
-void directive_mlib(Assembler& as) {
+void directive_mlib(Assembler& as, Statement&) {
   if (!read_file_name(as)) return;
   load_library_index(as, as.source.file_name_text);
 }

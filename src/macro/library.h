@@ -10,6 +10,7 @@
 #include <vector>
 
 struct Assembler;
+struct Statement;
 struct Operation;
 
 struct LibraryState {
@@ -27,4 +28,4 @@ void load_library_index(Assembler& as, const std::string& name);
 /// FORMAT" (or another diagnostic), when the call is not expanded.
 bool load_library_macro(Assembler& as, Operation& entry);
 
-void directive_mlib(Assembler& as);
+void directive_mlib(Assembler& as, Statement& st);

@@ -8,6 +8,7 @@
 #include "cond/blocks.h"
 #include "driver/assembler.h"
 #include "driver/statement.h"
+#include "driver/statement_record.h"
 #include "macro/library.h"
 #include "source/subst.h"
 
@@ -38,18 +39,20 @@ bool ends_definition(Assembler& as, int& nesting) {
   return false;
 }
 
-void flush_pending(Assembler& as) {
+// The .macro line is listed before the lines of its definition, with its
+// message.
+void list_macro_line(Assembler& as, const Statement& st) {
+  list_statement(as, st);
   if (as.diag.pending) flush_message(as);
-  as.stmt.listing_due = false;
 }
 
 // A definition read from a source file goes straight into the temporary
-// file; lines starting with "!" are listed but not stored.
-uint64_t store_definition(Assembler& as, const std::string& header) {
+// file; lines starting with "!" are listed but not stored. Its lines are
+// listed under the directive-listing switch.
+uint64_t store_definition(Assembler& as, const Statement& st, const std::string& header) {
   uint64_t position = temp_macro_end(as);
   write_temp_macro_text(as, header + "\n");
-  if (!as.pass.pass_one && line_listed(as)) print_listing_line(as, true, as.stmt.listing_form);
-  flush_pending(as);
+  list_macro_line(as, st);
   int nesting = 0;
   for (;;) {
     fetch_line(as);
@@ -62,20 +65,18 @@ uint64_t store_definition(Assembler& as, const std::string& header) {
       write_temp_macro_text(as, as.source.line);
       if (ends_definition(as, nesting)) return position;  // the statement loop lists the .endm line
     }
-    if (!as.pass.pass_one && line_listed(as, true)) print_listing_line(as, true, FORM_PLAIN);
-    flush_pending(as);
+    list_passed_line(as, LISTED_AS_DIRECTIVE);
   }
 }
 
 // A definition met inside an expansion comes from the temporary file
 // itself: it is gathered first and appended whole, so the reading never
-// meets what is being written.
-uint64_t store_definition_in_expansion(Assembler& as, const std::string& header) {
+// meets what is being written. Its lines are listed as source lines.
+uint64_t store_definition_in_expansion(Assembler& as, const Statement& st, const std::string& header) {
   std::string text = header + "\n";
   int nesting = 0;
+  list_macro_line(as, st);
   for (;;) {
-    if (!as.pass.pass_one && line_listed(as)) print_listing_line(as, true, as.stmt.listing_form);
-    flush_pending(as);
     fetch_line(as);
     if (as.pass.end_of_source) {
       report_message(as, MSG_MISSING_ENDM_DIRECTIVE);
@@ -84,6 +85,7 @@ uint64_t store_definition_in_expansion(Assembler& as, const std::string& header)
     }
     text += line_to_scan(as);
     if (ends_definition(as, nesting)) break;  // the statement loop lists the .endm line
+    list_passed_line(as, LISTED_AS_SOURCE);
   }
   uint64_t position = temp_macro_end(as);
   write_temp_macro_text(as, text);
@@ -143,8 +145,9 @@ void bind_parameters(Assembler& as, std::vector<MacroArg>& args) {
   give_own_string(*last, std::move(joined));
 }
 
-void finish_expansion(Assembler& as) {
-  as.stmt.listing_due = false;
+// The line that ends an expansion is not listed.
+void finish_expansion(Assembler& as, Statement& st) {
+  st.listing = LISTED_NEVER;
   drop_local_substs(as, as.macro.macro_depth);
   end_expansion(as);
 }
@@ -236,15 +239,18 @@ std::vector<MacroArg> parse_macro_arguments(Assembler& as) {
   return args;
 }
 
-void invoke_macro(Assembler& as, Operation& entry) {
+// The call line is listed, with its address, before the expansion's lines;
+// the stored header line read after it is not.
+void invoke_macro(Assembler& as, Statement& st, Operation& entry) {
   std::vector<MacroArg> args = parse_macro_arguments(as);
-  if (statement_listing_pending(as)) print_listing_line(as, true, FORM_ADDRESS);
-  flush_pending(as);
+  st.form = FORM_ADDRESS;
+  list_statement(as, st);
+  if (as.diag.pending) flush_message(as);
   if (entry.entry_kind == ENTRY_LIBRARY_MACRO && !load_library_macro(as, entry)) return;
   if (!begin_expansion(as, entry.macro_position)) return;
   read_header(as, entry);
   bind_parameters(as, args);
-  as.stmt.listing_due = false;
+  st.listing = LISTED_NEVER;
 }
 
 // The loops opened inside the open expansions end with their current
@@ -305,8 +311,7 @@ void end_expansion(Assembler& as) {
 }
 
 // name .macro [parameter {, parameter}]
-void directive_macro(Assembler& as) {
-  StatementState& st = as.stmt;
+void directive_macro(Assembler& as, Statement& st) {
   if (!st.has_label) {
     report_message(as, MSG_MISSING_MACRO_NAME);
     return;
@@ -316,7 +321,7 @@ void directive_macro(Assembler& as) {
   // in front of the one it hides, which comes back when macros are dropped
   // at the start of pass 2.
   Operation* entry = find_operation(as.symbols, st.label_name);
-  std::string name = st.label_name;
+  std::string name = st.label_name.str();
   if (!entry || (entry->entry_kind != ENTRY_MACRO && entry->entry_kind != ENTRY_LIBRARY_MACRO)) {
     if (!entry) fold_upper(name);
     entry = new_operation(as.symbols, st.label_name, ENTRY_MACRO);
@@ -325,37 +330,41 @@ void directive_macro(Assembler& as) {
   entry->entry_kind = ENTRY_MACRO;
   std::string header = macro_header_line(name, rest_of_statement(as.scan));
   entry->macro_position =
-      in_expansion ? store_definition_in_expansion(as, header) : store_definition(as, header);
+      in_expansion ? store_definition_in_expansion(as, st, header) : store_definition(as, st, header);
   st.has_label = false;
 }
 
-void directive_endm(Assembler& as) {
+void directive_endm(Assembler& as, Statement& st) {
   if (as.macro.macro_depth < 0) {
     report_message(as, MSG_UNEXPECTED_ENDM_DIRECTIVE_ENCOUNTERD);
     return;
   }
-  finish_expansion(as);
+  finish_expansion(as, st);
 }
 
-void directive_mexit(Assembler& as) {
+// The rest of the expansion is skipped unlisted; the .mexit line itself
+// only shows a message.
+void directive_mexit(Assembler& as, Statement& st) {
   if (as.macro.macro_depth < 0) {
     report_message(as, MSG_MEXIT_DIRECTIVE_ENCOUNTERED_OUTSIDE_MACRO);
     return;
   }
-  if (skip_block(as, SKIP_TO_ENDM, false) == SKIP_NONE) {
+  if (skip_block(as, st, SKIP_TO_ENDM, LISTED_NEVER) == SKIP_NONE) {
     report_message(as, MSG_MISSING_ENDM_DIRECTIVE);
     return;
   }
-  finish_expansion(as);
+  finish_expansion(as, st);
 }
 
 // .var name {, name}: empty local substitution symbols of the expansion.
-void directive_var(Assembler& as) {
+// Outside an expansion the line is listed as a source line, with its
+// message.
+void directive_var(Assembler& as, Statement& st) {
   if (as.macro.macro_depth < 0) {
     report_message(as, MSG_VAR_DIRECTIVE_ENCOUNTERED_OUTSIDE_MACRO);
+    st.listing = LISTED_AS_SOURCE;
     return;
   }
-  as.stmt.listing_due = as.listing.directive_listing;
   ScanState& s = as.scan;
   bool suppressed = s.subst_suppressed;
   s.subst_suppressed = true;

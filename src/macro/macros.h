@@ -10,6 +10,7 @@
 
 struct Assembler;
 struct Operation;
+struct Statement;
 
 constexpr int MAX_MACRO_DEPTH = 32;   ///< expansions open at once
 constexpr size_t MAX_MACRO_ARGS = 32;
@@ -40,16 +41,16 @@ struct LineFields {
 };
 LineFields read_line_fields(Assembler& as);
 
-/// Expands the macro of `entry` for the current statement, whose label is
-/// defined already.
-void invoke_macro(Assembler& as, Operation& entry);
+/// Expands the macro of `entry` for the statement, whose label is defined
+/// already.
+void invoke_macro(Assembler& as, Statement& st, Operation& entry);
 /// Switches the input to the stored definition at `position`; false (after
 /// the message) when 32 expansions are open.
 bool begin_expansion(Assembler& as, uint64_t position);
 /// Returns the input to where the innermost expansion was called.
 void end_expansion(Assembler& as);
 
-void directive_macro(Assembler& as);
-void directive_endm(Assembler& as);
-void directive_mexit(Assembler& as);
-void directive_var(Assembler& as);
+void directive_macro(Assembler& as, Statement& st);
+void directive_endm(Assembler& as, Statement& st);
+void directive_mexit(Assembler& as, Statement& st);
+void directive_var(Assembler& as, Statement& st);

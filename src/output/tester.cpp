@@ -5,7 +5,7 @@
 #include "base/format.h"
 #include "driver/assembler.h"
 
-void directive_test(Assembler& as) {
+void directive_test(Assembler& as, Statement&) {
   if (as.pass.pass_one && as.options.tester_enabled && as.files.tester_stream) {
     HostFile& out = *as.files.tester_stream;
     out.write(strprintf("CLKCYC %ld\n", static_cast<long>(as.target.cycle_count)));

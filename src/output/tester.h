@@ -3,7 +3,8 @@
 #pragma once
 
 struct Assembler;
+struct Statement;
 
 /// .TEST [text], both passes: writes the record in pass 1 when the tester
 /// file is open, and consumes the rest of the line unread.
-void directive_test(Assembler& as);
+void directive_test(Assembler& as, Statement& st);

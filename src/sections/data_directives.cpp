@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "driver/assembler.h"
-#include "driver/directives.h"
+#include "driver/statement_record.h"
 #include "sections/emit.h"
 #include "symbols/labels.h"
 
@@ -24,17 +24,15 @@ constexpr ListKind list_kinds[] = {
     {8, false, &ListingState::string_one_line},
 };
 
-const ListKind& list_kind(const Assembler& as) { return list_kinds[directive_variant(as)]; }
+RealTargetFormat real_format(const Statement& st) { return static_cast<RealTargetFormat>(st.variant); }
 
-RealTargetFormat real_format(const Assembler& as) { return static_cast<RealTargetFormat>(directive_variant(as)); }
-
-void start_list(Assembler& as, const ListKind& kind) {
+void start_list(Assembler& as, Statement& st, const ListKind& kind) {
   if (kind.align) {
     align_even(as);
   } else {
     flush_field(as);
   }
-  if (as.stmt.has_label) define_statement_label(as);
+  if (st.has_label) define_statement_label(as, st);
 }
 
 // Reads past a leading "#", which items may carry.
@@ -69,9 +67,9 @@ bool listing_each_item(const Assembler& as, const ListKind& kind) {
 
 }  // namespace
 
-void directive_data_list_pass1(Assembler& as) {
-  const ListKind& kind = list_kind(as);
-  start_list(as, kind);
+void directive_data_list_pass1(Assembler& as, Statement& st) {
+  const ListKind& kind = list_kinds[st.variant];
+  start_list(as, st, kind);
   uint32_t count = 0;
   next_token(as);
   for (;;) {
@@ -98,9 +96,9 @@ void directive_data_list_pass1(Assembler& as) {
   as.sections.statement_size = kind.width == 16 ? 2 * count : count;
 }
 
-void directive_data_list_pass2(Assembler& as) {
-  const ListKind& kind = list_kind(as);
-  start_list(as, kind);
+void directive_data_list_pass2(Assembler& as, Statement& st) {
+  const ListKind& kind = list_kinds[st.variant];
+  start_list(as, st, kind);
   std::vector<ExprValue> items;
   next_token(as);
   for (;;) {
@@ -127,38 +125,39 @@ void directive_data_list_pass2(Assembler& as) {
     if (as.scan.token_kind == TOK_END) break;
     next_token(as);
   }
+  // Each item is listed with its own address, the first on the line.
   bool each = listing_each_item(as, kind);
-  bool list = statement_listing_pending(as);
+  bool list = take_statement_listing(as, st);
   uint32_t first_address = as.sections.location_counter;
+  st.form = FORM_CODE;
   for (size_t i = 0; i < items.size(); ++i) {
     items[i].width = kind.width;
-    as.sections.statement_address = as.sections.location_counter;
+    st.address = as.sections.location_counter;
     emit_value(as, items[i]);
-    if (list && each) print_listing_line(as, i == 0, FORM_CODE);
+    if (list && each) print_listing_line(as, st, i == 0);
   }
   if (list && !each) {
-    as.sections.statement_address = first_address;
-    print_listing_line(as, true, FORM_CODE);
+    st.address = first_address;
+    print_listing_line(as, st, true);
   }
-  if (list) as.stmt.listing_due = false;
 }
 
-void directive_real_pass1(Assembler& as) {
+void directive_real_pass1(Assembler& as, Statement& st) {
   align_even(as);
-  if (as.stmt.has_label) define_statement_label(as);
-  as.sections.statement_size = real_format(as) == TARGET_FORMAT_FLOAT ? 4 : 6;
+  if (st.has_label) define_statement_label(as, st);
+  as.sections.statement_size = real_format(st) == TARGET_FORMAT_FLOAT ? 4 : 6;
 }
 
-void directive_real_pass2(Assembler& as) {
-  RealTargetFormat format = real_format(as);
+void directive_real_pass2(Assembler& as, Statement& st) {
+  RealTargetFormat format = real_format(st);
   bool is_float = format == TARGET_FORMAT_FLOAT;
   align_even(as);
-  if (as.stmt.has_label) define_statement_label(as);
+  if (st.has_label) define_statement_label(as, st);
   next_token(as);
   ExprValue v;
   as.expr.real_flags.bits = 0;
   eval_expression(as, v, true, REAL_MODE_REAL);
-  as.sections.statement_address = as.sections.location_counter;
+  st.address = as.sections.location_counter;
   if (!v.defined || v.kind != EXPR_REAL) {
     report_message(as, MSG_INVALID_FLOATING_POINT_CONSTANT);
     for (int i = 0; i < (is_float ? 2 : 3); ++i) emit_word(as, 0);
@@ -180,12 +179,12 @@ void directive_real_pass2(Assembler& as) {
     if (!is_float) emit_word(as, bits.w2);
   }
   as.expr.real_flags.bits = 0;
-  as.stmt.listing_form = FORM_CODE;
+  st.form = FORM_CODE;
 }
 
-void directive_space(Assembler& as) {
+void directive_space(Assembler& as, Statement& stmt) {
   flush_field(as);
-  if (as.pass.pass_one && as.stmt.has_label) define_statement_label(as);
+  if (as.pass.pass_one && stmt.has_label) define_statement_label(as, stmt);
   next_token(as);
   ExprValue size;
   eval_expression(as, size, false, REAL_MODE_INTEGER);
@@ -208,9 +207,9 @@ void directive_space(Assembler& as) {
     report_message(as, MSG_VALUE_IS_OUT_OF_RANGE);
     return;
   }
-  if (as.stmt.has_label) define_statement_label(as);
-  st.statement_address = st.location_counter;
-  as.stmt.listing_form = FORM_ADDRESS;
+  if (stmt.has_label) define_statement_label(as, stmt);
+  stmt.address = st.location_counter;
+  stmt.form = FORM_ADDRESS;
   emit_zeros(as, size.value);
 }
 
@@ -237,7 +236,7 @@ uint32_t field_width(Assembler& as) {
 }  // namespace
 
 // .field value[, width]: packs bits into the section's pending word.
-void directive_field(Assembler& as) {
+void directive_field(Assembler& as, Statement& st) {
   ExprValue v;
   uint32_t width = 16;
   next_token(as);
@@ -250,23 +249,23 @@ void directive_field(Assembler& as) {
   }
   Section& s = *as.sections.current_section;
   if (s.field_bits + width > 16) align_even(as);
-  as.sections.statement_address = as.sections.location_counter;
-  if (as.stmt.has_label) define_statement_label(as);
+  st.address = as.sections.location_counter;
+  if (st.has_label) define_statement_label(as, st);
   uint32_t mask = (1u << width) - 1;
   uint32_t magnitude = v.negative ? ~v.value : v.value;
   if (magnitude > mask) report_message(as, MSG_W_VALUE_TRUNCATED);
   Section& current = *as.sections.current_section;
   current.field_word = static_cast<uint16_t>(current.field_word | ((v.value & mask) << current.field_bits));
   current.field_bits = static_cast<uint8_t>(current.field_bits + width);
-  if (statement_listing_pending(as)) {
-    ExprValue shown;
-    shown.value = current.field_word;
-    shown.width = 16;
-    list_statement(as, FORM_CODE, &shown);
-  }
+  // The line shows the word as it stands with this field in it.
+  ExprValue shown;
+  shown.value = current.field_word;
+  shown.width = 16;
+  st.form = FORM_CODE;
+  list_statement(as, st, &shown);
   if (current.field_bits == 16) align_even(as);
 }
 
-void directive_even(Assembler& as) { align_even(as); }
+void directive_even(Assembler& as, Statement&) { align_even(as); }
 
-void directive_align(Assembler& as) { flush_field(as); }
+void directive_align(Assembler& as, Statement&) { flush_field(as); }

@@ -53,7 +53,6 @@ struct Section {
 
 struct SectionState {
   uint32_t location_counter = 0;   ///< next byte of the current section
-  uint32_t statement_address = 0;  ///< where the current statement starts
   uint32_t statement_size = 0;     ///< bytes of the current statement in pass 1
   uint32_t lines_since_function = 0;  ///< line-number entries since the latest function's first
   Section* current_section = nullptr;

@@ -3,6 +3,7 @@
 #include "sections/section_directives.h"
 
 #include "driver/assembler.h"
+#include "driver/statement_record.h"
 #include "symbols/labels.h"
 
 namespace {
@@ -42,7 +43,8 @@ void read_origin(Assembler& as) {
 }
 
 // [, origin] after a size operand, whose terminator is the current token.
-void origin_after_comma(Assembler& as) {
+// The statement then starts at the origin.
+void origin_after_comma(Assembler& as, Statement& st) {
   if (as.scan.token_kind != TOK_COMMA || !origin_allowed(as)) return;
   next_token(as);
   if (as.scan.token_kind == TOK_END) {
@@ -50,7 +52,7 @@ void origin_after_comma(Assembler& as) {
     return;
   }
   read_origin(as);
-  as.sections.statement_address = as.sections.location_counter;
+  st.address = as.sections.location_counter;
 }
 
 // A name operand: a quoted string or an identifier, cut to 8 characters
@@ -74,14 +76,14 @@ bool read_name(Assembler& as, std::string& name, bool section_name) {
 
 // After .text, .data and .sect: the line shows the address, and a new
 // local-label block starts with the selected section.
-void begin_section_block(Assembler& as) {
-  as.sections.statement_address = as.sections.location_counter;
+void begin_section_block(Assembler& as, Statement& st) {
+  st.address = as.sections.location_counter;
   as.local_labels.current_block_start = as.sections.location_counter;
-  as.stmt.listing_form = FORM_ADDRESS;
+  st.form = FORM_ADDRESS;
 }
 
 // .text [origin] and .data [origin]
-void standard_section(Assembler& as, SectionKind kind, const char* name) {
+void standard_section(Assembler& as, Statement& st, SectionKind kind, const char* name) {
   close_local_block(as);
   select_section(as, kind, name);
   skip_blanks(as);
@@ -89,7 +91,7 @@ void standard_section(Assembler& as, SectionKind kind, const char* name) {
     next_token(as);
     read_origin(as);
   }
-  begin_section_block(as);
+  begin_section_block(as, st);
 }
 
 // Advances the location counter over a reservation. Nothing is reserved
@@ -107,17 +109,18 @@ void reserve(Assembler& as, const ExprValue& size, uint32_t limit) {
 }
 
 // size = expression, through the value log; then [, origin].
-ExprValue read_size(Assembler& as) {
+ExprValue read_size(Assembler& as, Statement& st) {
   ExprValue size;
   eval_expression(as, size, false, REAL_MODE_INTEGER);
   checked_size_value(as, size, LOG_RESERVATION);
-  origin_after_comma(as);
+  origin_after_comma(as, st);
   return size;
 }
 
 // A reservation lists its own line, with its address and no code.
-void list_reservation(Assembler& as) {
-  list_statement(as, FORM_ADDRESS);
+void list_reservation(Assembler& as, Statement& st) {
+  st.form = FORM_ADDRESS;
+  list_statement(as, st);
 }
 
 void warn_trailing(Assembler& as) {
@@ -126,12 +129,12 @@ void warn_trailing(Assembler& as) {
 
 }  // namespace
 
-void directive_text(Assembler& as) { standard_section(as, SECTION_TEXT, ".text"); }
+void directive_text(Assembler& as, Statement& st) { standard_section(as, st, SECTION_TEXT, ".text"); }
 
-void directive_data(Assembler& as) { standard_section(as, SECTION_DATA, ".data"); }
+void directive_data(Assembler& as, Statement& st) { standard_section(as, st, SECTION_DATA, ".data"); }
 
 // .sect "name"[, origin]
-void directive_sect(Assembler& as) {
+void directive_sect(Assembler& as, Statement& st) {
   close_local_block(as);
   next_token(as);
   if (as.scan.token_kind != TOK_STRING) {
@@ -150,27 +153,27 @@ void directive_sect(Assembler& as) {
       read_origin(as);
     }
   }
-  begin_section_block(as);
+  begin_section_block(as, st);
 }
 
 // label .usect name, size[, origin]
-void directive_usect(Assembler& as) {
-  SectionState& st = as.sections;
+void directive_usect(Assembler& as, Statement& st) {
+  SectionState& sec = as.sections;
   std::string name;
   next_token(as);
   if (!read_name(as, name, true)) return;
-  Section* previous = st.current_section;
+  Section* previous = sec.current_section;
   select_section(as, SECTION_UNINIT, name);
-  st.statement_address = st.location_counter;
+  st.address = sec.location_counter;
   next_token(as);
   if (next_operand(as)) {
-    ExprValue size = read_size(as);
-    if (as.stmt.has_label) {
-      define_statement_label(as);
+    ExprValue size = read_size(as, st);
+    if (st.has_label) {
+      define_statement_label(as, st);
     } else {
       report_message(as, MSG_LABEL_REQUIRED);
     }
-    list_reservation(as);
+    list_reservation(as, st);
     reserve(as, size, 0xFFFFFFFFu);
   }
   restore_section(as, previous);
@@ -178,38 +181,39 @@ void directive_usect(Assembler& as) {
 }
 
 // [label] .bss symbol[, size[, origin]]
-void directive_bss(Assembler& as) {
-  SectionState& st = as.sections;
+// The labels are defined where the reservation starts (after an origin).
+void directive_bss(Assembler& as, Statement& st) {
+  SectionState& sec = as.sections;
   next_token(as);
   if (as.scan.token_kind != TOK_IDENT) {
     report_message(as, MSG_SYMBOL_REQUIRED);
     return;
   }
   std::string symbol = as.scan.token_text.str();
-  Section* previous = st.current_section;
+  Section* previous = sec.current_section;
   select_section(as, SECTION_UNINIT, ".bss");
-  st.statement_address = st.location_counter;
+  st.address = sec.location_counter;
   next_token(as);
   if (as.scan.token_kind == TOK_END) {
     ExprValue one;
     one.value = 1;
     reserve(as, one, 0xFFFF);
   } else if (next_operand(as)) {
-    ExprValue size = read_size(as);
+    ExprValue size = read_size(as, st);
     reserve(as, size, 0xFFFF);
   }
-  uint32_t end = st.location_counter;
-  st.location_counter = st.statement_address;
-  if (as.stmt.has_label) define_statement_label(as);
-  define_label(as, symbol, st.location_counter, st.current_section);
-  list_reservation(as);
-  st.location_counter = end;
+  uint32_t end = sec.location_counter;
+  sec.location_counter = st.address;
+  if (st.has_label) define_statement_label(as, st);
+  define_label(as, symbol, sec.location_counter, sec.current_section);
+  list_reservation(as, st);
+  sec.location_counter = end;
   restore_section(as, previous);
   warn_trailing(as);
 }
 
 // .sblock name[, name ...]
-void directive_sblock_pass2(Assembler& as) {
+void directive_sblock_pass2(Assembler& as, Statement&) {
   next_token(as);
   for (;;) {
     std::string name;
@@ -227,12 +231,12 @@ void directive_sblock_pass2(Assembler& as) {
 }
 
 // .setsect name, address
-void directive_setsect(Assembler& as) {
+void directive_setsect(Assembler& as, Statement& st) {
   if (!as.options.absolute_mode) {
     report_message(as, MSG_DIRECTIVE_ONLY_VALID_IF_A_OPTION_USED);
     return;
   }
-  as.stmt.listing_form = FORM_PLAIN;
+  st.form = FORM_PLAIN;
   std::string name;
   next_token(as);
   if (!read_name(as, name, false)) return;
@@ -249,29 +253,28 @@ void directive_setsect(Assembler& as) {
     return;
   }
   if (!as.pass.pass_one) return;
-  SectionState& st = as.sections;
-  for (Section& s : st.sections) {
+  SectionState& sec = as.sections;
+  for (Section& s : sec.sections) {
     if (section_name(s) != name) continue;
     s.origin = address.value;
     s.s_size += address.value;
-    if (&s == st.current_section) st.location_counter += address.value;
+    if (&s == sec.current_section) sec.location_counter += address.value;
     return;
   }
-  st.pending_origins.emplace_back(name, address.value);
+  sec.pending_origins.emplace_back(name, address.value);
 }
 
 // label .setsym value
-void directive_setsym(Assembler& as) {
+void directive_setsym(Assembler& as, Statement& st) {
   if (!as.options.absolute_mode) {
     report_message(as, MSG_DIRECTIVE_ONLY_VALID_IF_A_OPTION_USED);
     return;
   }
-  StatementState& stmt = as.stmt;
-  if (!stmt.has_label) {
+  if (!st.has_label) {
     report_message(as, MSG_LABEL_REQUIRED);
     return;
   }
-  stmt.has_label = false;  // the label names the value; it is not defined here
+  st.has_label = false;  // the label names the value; it is not defined here
   next_token(as);
   ExprValue value;
   eval_expression(as, value, false, REAL_MODE_INTEGER);
@@ -283,5 +286,5 @@ void directive_setsym(Assembler& as) {
     report_message(as, MSG_POSITIVE_VALUE_REQUIRED);
     return;
   }
-  if (as.pass.pass_one) as.sections.absolute_symbols.emplace_back(symbol_key(as, stmt.label_name), value.value);
+  if (as.pass.pass_one) as.sections.absolute_symbols.emplace_back(symbol_key(as, st.label_name), value.value);
 }

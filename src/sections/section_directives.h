@@ -4,12 +4,13 @@
 #pragma once
 
 struct Assembler;
+struct Statement;
 
-void directive_text(Assembler& as);
-void directive_data(Assembler& as);
-void directive_sect(Assembler& as);
-void directive_usect(Assembler& as);
-void directive_bss(Assembler& as);
-void directive_sblock_pass2(Assembler& as);
-void directive_setsect(Assembler& as);
-void directive_setsym(Assembler& as);
+void directive_text(Assembler& as, Statement& st);
+void directive_data(Assembler& as, Statement& st);
+void directive_sect(Assembler& as, Statement& st);
+void directive_usect(Assembler& as, Statement& st);
+void directive_bss(Assembler& as, Statement& st);
+void directive_sblock_pass2(Assembler& as, Statement& st);
+void directive_setsect(Assembler& as, Statement& st);
+void directive_setsym(Assembler& as, Statement& st);

@@ -14,6 +14,7 @@
 
 #include "driver/assembler.h"
 #include "driver/statement.h"
+#include "driver/statement_record.h"
 #include "sections/object_symbols.h"
 
 Member* MemberList::find(const std::string& name) const {
@@ -211,8 +212,7 @@ const Symbol* tag_operand(Assembler& as) {
 }
 
 // [member] directive [count]
-void member_line(Assembler& as, Definition& d, const MemberDirective& md) {
-  StatementState& st = as.stmt;
+void member_line(Assembler& as, Statement& st, Definition& d, const MemberDirective& md) {
   const Symbol* tag = nullptr;
   uint32_t count = 1;
   if (md.size == SIZE_TAG) {
@@ -233,78 +233,77 @@ void member_line(Assembler& as, Definition& d, const MemberDirective& md) {
   }
   uint32_t placed = d.offset;
   if (size != 0 || d.bit_offset != 0) {
-    if (st.has_label) define_member(as, d, st.label_name, placed, tag ? tag->members : nullptr);
+    if (st.has_label) define_member(as, d, st.label_name.str(), placed, tag ? tag->members : nullptr);
     d.offset += size;
   }
   st.has_label = false;
   ExprValue shown = offset_value(placed);
-  list_statement(as, FORM_VALUE, &shown);
+  st.form = FORM_VALUE;
+  list_statement(as, st, &shown);
 }
 
 // [size] .endstruct: the size label takes the structure's size.
-void end_line(Assembler& as, Definition& d) {
-  StatementState& st = as.stmt;
+void end_line(Assembler& as, Statement& st, Definition& d) {
   close_byte(d);
   uint32_t size = d.offset - d.start;
   if (st.has_label) {
     if (size == 0) report_message(as, MSG_EMPTY_STRUCTURE);
-    define_component(as, st.label_name, size, nullptr);
+    define_component(as, st.label_name.str(), size, nullptr);
     st.has_label = false;
   }
   ExprValue shown = offset_value(d.offset);
-  list_statement(as, FORM_VALUE, &shown);
+  st.form = FORM_VALUE;
+  list_statement(as, st, &shown);
 }
 
 // The rest of a line that is no member is not read.
-void illegal_member(Assembler& as) {
+void illegal_member(Assembler& as, Statement& st) {
   report_message(as, MSG_ILLEGAL_STRUCTURE_MEMBER);
-  as.stmt.has_label = false;
+  st.has_label = false;
   end_scan(as.scan);
 }
 
 // One line of the body, from its operation on; true at the .endstruct.
-bool body_statement(Assembler& as, Definition& d) {
-  StatementState& st = as.stmt;
+bool body_statement(Assembler& as, Statement& st, Definition& d) {
   ScanState& s = as.scan;
   if (s.token_kind == TOK_END) {
-    if (st.has_label || st.has_local_label) illegal_member(as);  // a label alone
+    if (st.has_label || st.has_local_label) illegal_member(as, st);  // a label alone
     return false;
   }
   Operation* op = s.token_kind == TOK_IDENT ? find_operation(as.symbols, s.token_text) : nullptr;
-  st.current_operation = op;
+  st.operation = op;
   DirectiveNumber n = op && op->entry_kind == ENTRY_DIRECTIVE ? op->directive : DIR_NONE;
   const MemberDirective* md = member_directive(n);
   if (is_carried_out(n)) {
-    dispatch_operation(as);
+    dispatch_operation(as, st);
   } else if (md || n == DIR_ENDSTRUCT) {
     if (st.has_local_label) report_message(as, MSG_ILLEGAL_USE_OF_LOCAL_LABEL);
     if (!md) {
-      end_line(as, d);
+      end_line(as, st, d);
       return true;
     }
-    member_line(as, d, *md);
+    member_line(as, st, d, *md);
   } else {
-    illegal_member(as);
+    illegal_member(as, st);
   }
   return false;
 }
 
 // Reads the body up to its .endstruct, a .end or the end of the input. Each
-// line is a whole statement of its own, listed as it ends.
+// line is a whole statement of its own, with a record of its own, listed
+// as it ends.
 void read_body(Assembler& as, Definition& d) {
   for (;;) {
     fetch_line(as);
     if (as.pass.end_of_source) return;
-    begin_statement(as);
+    Statement st = begin_statement(as);
     bool ended = false;
     if (line_has_statement(as)) {
-      read_label_field(as);
-      as.sections.statement_address = as.sections.location_counter;
-      as.stmt.listing_marker = ' ';
-      ended = body_statement(as, d);
+      read_label_field(as, st);
+      ended = body_statement(as, st, d);
       check_trailing_operands(as);
     }
-    end_statement(as);
+    end_statement(as, st);
     if (ended || as.pass.end_seen) return;
   }
 }
@@ -361,35 +360,34 @@ void end_definition(Assembler& as, const Definition& d) {
 
 }  // namespace
 
-void directive_struct(Assembler& as) {
-  StatementState& st = as.stmt;
+void directive_struct(Assembler& as, Statement& st) {
   Definition d;
   d.start = start_offset(as);
   d.offset = d.start;
   if (st.has_label) {
     st.has_label = false;
     d.list = definition_list(as.structs, as.pass.pass_one);
-    d.tag = begin_tag(as, st.label_name);
+    d.tag = begin_tag(as, st.label_name.str());
   }
   check_trailing_operands(as);
   ExprValue shown = offset_value(d.start);
-  list_statement(as, FORM_VALUE, &shown);
-  end_statement(as);
+  st.form = FORM_VALUE;
+  list_statement(as, st, &shown);
+  end_statement(as, st);
   read_body(as, d);
   end_definition(as, d);
-  // The statement loop ends the last line read as well: it is done with.
-  st.has_label = false;
-  st.has_local_label = false;
-  as.stmt.listing_due = false;
+  // The statement loop ends the last line read as well: it is done with,
+  // its listing and its message included.
   end_scan(as.scan);
 }
 
-void directive_endstruct(Assembler& as) { report_message(as, MSG_UNEXPECTED_ENDSTRUCT_DIRECTIVE_ENCOUNTERED); }
+void directive_endstruct(Assembler& as, Statement&) {
+  report_message(as, MSG_UNEXPECTED_ENDSTRUCT_DIRECTIVE_ENCOUNTERED);
+}
 
 // label .tag tagname: pass 1 gives the label the tag's layout (the label is
 // defined elsewhere, by .bss for instance); pass 2 reports what is wrong.
-void directive_tag(Assembler& as) {
-  StatementState& st = as.stmt;
+void directive_tag(Assembler& as, Statement& st) {
   ScanState& s = as.scan;
   bool pass_one = as.pass.pass_one;
   bool labelled = st.has_label;

@@ -12,6 +12,7 @@
 #include <unordered_set>
 
 struct Assembler;
+struct Statement;
 struct Symbol;
 struct MemberList;
 
@@ -48,11 +49,11 @@ struct StructState {
 void begin_struct_pass(StructState& st);
 
 /// [tag] .struct [start]: reads the whole structure, up to its .endstruct.
-void directive_struct(Assembler& as);
+void directive_struct(Assembler& as, Statement& st);
 /// .endstruct outside a structure (pass 2).
-void directive_endstruct(Assembler& as);
+void directive_endstruct(Assembler& as, Statement& st);
 /// label .tag tagname: gives the label the tag's layout.
-void directive_tag(Assembler& as);
+void directive_tag(Assembler& as, Statement& st);
 
 /// What a symbol.member.member ... reference adds to the symbol's value.
 struct MemberSelection {

@@ -3,9 +3,11 @@
 #include "source/reader.h"
 
 #include "base/fatal.h"
+#include "base/fatal.h"
+#include "base/paths.h"
 #include "base/paths.h"
 #include "driver/assembler.h"
-#include "driver/directives.h"
+#include "driver/statement_record.h"
 #include "source/subst.h"
 
 namespace {
@@ -107,11 +109,8 @@ void fetch_line(Assembler& as, bool leave_finished_files) {
   }
   reset_scanner(as);
   if (as.macro.macro_depth >= 0) expand_line(as);  // lines of an expansion get forced substitution
-  if (as.options.listing_enabled) {
-    as.stmt.listing_due = true;
-    as.stmt.listing_form = FORM_PLAIN;
-  }
-  as.stmt.line_substituted = false;
+  if (as.options.listing_enabled) as.listing.listing_due = true;
+  as.subst.line_substituted = false;
   if (as.macro.macro_depth == -1) ++input.top().line;
   prefetch_next_label(as);
 }
@@ -203,7 +202,7 @@ bool read_file_name(Assembler& as) {
 
 // .COPY and .INCLUDE: the named file's lines are read next, then the rest
 // of the including file. Included lines are not listed.
-void directive_copy(Assembler& as) {
+void directive_copy(Assembler& as, Statement& st) {
   InputStack& input = as.source.input;
   if (as.cond.loop_depth != -1 || as.macro.macro_depth != -1) {
     report_message(as, MSG_NO_INCLUDE_COPY_FILES_IN_MACRO_OR_LOOP_BLOCKS);
@@ -219,7 +218,7 @@ void directive_copy(Assembler& as) {
     report_message(as, MSG_COPY_FILE_OPEN_ERROR);
     return;
   }
-  list_statement(as, as.stmt.listing_form);
+  list_statement(as, st);
   InputFrame frame;
   frame.kind = FRAME_COPY;
   frame.stream = std::move(stream);
@@ -227,6 +226,6 @@ void directive_copy(Assembler& as) {
   frame.path = as.source.found_path;
   frame.directory = as.source.found_dir;
   frame.file_letter = input.take_file_letter();
-  frame.list_source = input.top().list_source && directive_variant(as) != COPY_UNLISTED;
+  frame.list_source = input.top().list_source && st.variant != COPY_UNLISTED;
   input.push(std::move(frame));
 }

@@ -14,6 +14,7 @@
 #include "source/opened_files.h"
 
 struct Assembler;
+struct Statement;
 
 constexpr int MAX_LINE = 200;         ///< characters of a source line, line feed excluded
 constexpr int MAX_COPY_DEPTH = 10;    ///< copy and include files open at once
@@ -63,4 +64,4 @@ enum CopyKind : uint8_t {
   COPY_UNLISTED = 1,  ///< .include: they are not
 };
 
-void directive_copy(Assembler& as);
+void directive_copy(Assembler& as, Statement& st);

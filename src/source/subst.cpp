@@ -211,7 +211,7 @@ void copy_to_expanded(Assembler& as, std::string_view text, int from, int to) {
   SubstState& st = as.subst;
   if (as.pass.pass_one || st.expanded == EXPANDED_FINISHED) return;
   st.expanded = EXPANDED_BUILDING;
-  std::string& out = as.stmt.expanded_line;
+  std::string& out = as.subst.expanded_line;
   size_t begin = static_cast<size_t>(std::max(from, 0));
   size_t end = std::min(static_cast<size_t>(std::max(to, 0)), text.size());
   if (begin >= end || out.size() >= MAX_EXPANDED_LINE) return;
@@ -268,7 +268,7 @@ void push_replacement(Assembler& as, const SubstSymbol& sym, Qualifier q, int to
   s.list_col = 0;
   s.column1_pos = token_start == f.column1_pos ? 0 : -1;  // as if it stood in the name's place
   s.comment_pos = -1;
-  as.stmt.line_substituted = true;
+  as.subst.line_substituted = true;
   ++as.subst.token_substitutions;
 }
 
@@ -315,8 +315,8 @@ void finish_expanded_line(Assembler& as) {
 }
 
 void begin_line_substitution(Assembler& as) {
-  as.stmt.line_substituted = false;
-  as.stmt.expanded_line.clear();
+  as.subst.line_substituted = false;
+  as.subst.expanded_line.clear();
   as.subst.expanded = EXPANDED_NONE;
   as.subst.token_substitutions = 0;
 }
@@ -351,14 +351,14 @@ size_t skip_line_blanks(const std::string& line, size_t i) {
 bool eval_bound(Assembler& as, std::string_view text, int32_t& out) {
   std::string bound(text);
   bound.push_back('\n');
-  bool substituted = as.stmt.line_substituted;
+  bool substituted = as.subst.line_substituted;
   int budget_used = as.subst.token_substitutions;
   start_scan(as, bound);
   as.subst.token_substitutions = budget_used;  // the bounds of one line share its budget
   next_token(as);
   ExprValue e;
   eval_expression(as, e, false, REAL_MODE_INTEGER);
-  as.stmt.line_substituted = substituted;  // a name replaced in the bound is no change of the line
+  as.subst.line_substituted = substituted;  // a name replaced in the bound is no change of the line
   if (!(e.kind & EXPR_ABS) || !e.defined) return false;
   out = static_cast<int32_t>(e.value);
   return true;
@@ -483,7 +483,7 @@ std::string_view expand_line(Assembler& as) {
   }
   rescan_line(as);
   if (done > 0) {
-    as.stmt.line_substituted = true;
+    as.subst.line_substituted = true;
     if (!as.pass.pass_one) st.expanded = EXPANDED_BUILDING;  // the rewritten line is listed
   }
   return line_to_scan(as);
@@ -492,12 +492,6 @@ std::string_view expand_line(Assembler& as) {
 // ---- directives ----
 
 namespace {
-
-// .asg and .eval are listed like the other directives of the
-// directive-listing family.
-void list_if_directive_listing(Assembler& as) {
-  if (!as.listing.list_all && !as.listing.directive_listing) as.stmt.listing_due = false;
-}
 
 // The name a definition assigns to, read without substitution; in an
 // expansion it may carry a qualifier, which is checked and dropped.
@@ -518,7 +512,7 @@ bool read_target_name(Assembler& as, std::string& name, bool qualifier) {
 }  // namespace
 
 // .asg "string", name  |  .asg text, name   (text: up to the comma, blanks kept)
-void directive_asg(Assembler& as) {
+void directive_asg(Assembler& as, Statement&) {
   ScanState& s = as.scan;
   skip_blanks(as);
   std::string text;
@@ -535,11 +529,10 @@ void directive_asg(Assembler& as) {
   if (s.token_kind != TOK_COMMA) report_message(as, MSG_COMMA_MISSING);  // that token is passed over
   std::string name;
   if (read_target_name(as, name, true)) assign_subst(as, name, std::move(text));
-  list_if_directive_listing(as);
 }
 
 // .eval expression, name: the name gets the value as signed decimal text.
-void directive_eval(Assembler& as) {
+void directive_eval(Assembler& as, Statement&) {
   ScanState& s = as.scan;
   next_token(as);
   ExprValue e;
@@ -557,5 +550,4 @@ void directive_eval(Assembler& as) {
     std::string name;
     if (read_target_name(as, name, false)) assign_subst(as, name, std::move(text));
   }
-  list_if_directive_listing(as);
 }

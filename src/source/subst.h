@@ -21,6 +21,7 @@
 #include "symbols/hash_table.h"
 
 struct Assembler;
+struct Statement;
 
 constexpr int MAX_LOCAL_LEVELS = 32;       ///< macro nesting levels with locals
 constexpr int MAX_LOCAL_SUBSTS = 32;       ///< locals of one level
@@ -87,6 +88,8 @@ struct SubstState {
   InputMark rewritten_at;
   int token_substitutions = 0;  ///< on the current line
   ExpandedLine expanded = EXPANDED_NONE;
+  bool line_substituted = false;  ///< a substitution symbol was replaced on the current line
+  std::string expanded_line;      ///< the line after substitution, for its listing, when line_substituted
 };
 
 /// Whether a name read now may be replaced by a substitution symbol's
@@ -193,6 +196,6 @@ std::string_view line_to_scan(const Assembler& as);
 // ---- directives ----
 
 /// .asg "string", name   or   .asg text, name
-void directive_asg(Assembler& as);
+void directive_asg(Assembler& as, Statement& st);
 /// .eval expression, name
-void directive_eval(Assembler& as);
+void directive_eval(Assembler& as, Statement& st);

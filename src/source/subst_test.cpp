@@ -190,7 +190,7 @@ struct Expansion {
   std::string expand(const std::string& line) {
     set_source_line(as->source, line + "\n");
     reset_scanner(*as);
-    as->stmt.line_substituted = false;
+    as->subst.line_substituted = false;
     as->diag.pending = false;
     std::string out(expand_line(*as));
     return out.substr(0, out.size() - 1);
@@ -263,7 +263,7 @@ TEST(Subst, ForcedSubstitution) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     EXPECT_EQ(c.expected, x.expand(c.line));
-    EXPECT_EQ(c.expected != c.line, as.stmt.line_substituted);
+    EXPECT_EQ(c.expected != c.line, as.subst.line_substituted);
     x.message();
   }
   // At most ten substitutions a line.
@@ -302,7 +302,7 @@ TEST(Subst, ForcedSubstitutionFeedsTheScanner) {
   read_source_line(as);
   peek_operation(as);
   EXPECT_EQ(".ENDIF", as.scan.token_text);
-  EXPECT_FALSE(as.stmt.line_substituted);  // listed as read
+  EXPECT_FALSE(as.subst.line_substituted);  // listed as read
   set_source_line(as.source, " .byte 1\n");
   reset_scanner(as);
   EXPECT_EQ(as.source.line.data(), line_to_scan(as).data());
@@ -312,7 +312,7 @@ TEST(Subst, ForcedSubstitutionFeedsTheScanner) {
   empty.as->macro.macro_depth = 0;
   set_source_line(empty.as->source, ":P:\n");
   EXPECT_EQ(empty.as->source.line.data(), expand_line(*empty.as).data());
-  EXPECT_FALSE(empty.as->stmt.line_substituted);
+  EXPECT_FALSE(empty.as->subst.line_substituted);
 }
 
 // An expansion line is listed substituted (forced and token-level forms
@@ -334,8 +334,8 @@ TEST(Subst, ExpansionLinesInTheListing) {
     assign_subst(as, "N", "2");
     set_source_line(as.source, " .word :P:+N ; :P: N\n");
     reset_scanner(as);
-    as.stmt.listing_due = true;
-    as.stmt.line_substituted = false;
+    as.listing.listing_due = true;
+    as.subst.line_substituted = false;
     expand_line(as);
     process_statement(as);
     as.files.listing_stream->close();
@@ -380,7 +380,7 @@ TEST(Subst, ExpandedLineHoldsTwoHundredCharacters) {
   reset_scanner(as);
   process_statement(as);
   finish_expanded_line(as);
-  EXPECT_EQ((" .word " + sum + "," + sum).substr(0, 200), as.stmt.expanded_line);
+  EXPECT_EQ((" .word " + sum + "," + sum).substr(0, 200), as.subst.expanded_line);
 }
 
 // A :name: form outside a macro expansion stays as written.

@@ -6,8 +6,9 @@
 #include "symbols/debug_directives.h"
 
 #include "base/paths.h"
+#include "base/paths.h"
 #include "driver/assembler.h"
-#include "driver/directives.h"
+#include "driver/statement_record.h"
 #include "sections/emit.h"
 #include "sections/object_symbols.h"
 
@@ -176,10 +177,10 @@ void begin_debug_pass(Assembler& as) {
 
 // .sym    name [, value, type, class, size, tag, dim1, dim2, dim3, dim4]
 // .member the same, inside a tag's definition
-void directive_sym(Assembler& as) {
+void directive_sym(Assembler& as, Statement& st) {
   CoffState& c = as.coff;
   clear_symbol_entry(c);
-  bool member = directive_variant(as) == DEBUG_MEMBER;
+  bool member = st.variant == DEBUG_MEMBER;
   next_token(as);
   if (as.scan.token_kind != TOK_IDENT) {
     report_message(as, MSG_SYMBOL_REQUIRED);
@@ -199,7 +200,7 @@ void directive_sym(Assembler& as) {
 
 // .stag name, size   (.utag and .etag alike). The tag is defined in both
 // passes, so that a .sym before it knows in pass 2 that its index will come.
-void directive_debug_tag(Assembler& as) {
+void directive_debug_tag(Assembler& as, Statement& st) {
   DebugState& d = as.debug;
   ScanState& sc = as.scan;
   if (d.in_structure) {
@@ -232,7 +233,7 @@ void directive_debug_tag(Assembler& as) {
     put32(c.aux, X_SIZE, size.value);
     c.entry[N_NUMAUX] = 1;
   }
-  const TagKind& kind = tag_kinds[directive_variant(as)];
+  const TagKind& kind = tag_kinds[st.variant];
   c.entry[N_SCLASS] = kind.sclass;
   put16(c.entry, N_TYPE, kind.type);
   write_symbol_entry(as, nullptr);
@@ -240,7 +241,7 @@ void directive_debug_tag(Assembler& as) {
 
 // .eos: ends the open tag's definition; the class rules copy the tag's
 // index, size and type into its entry.
-void directive_eos(Assembler& as) {
+void directive_eos(Assembler& as, Statement&) {
   DebugState& d = as.debug;
   if (!d.in_structure) {
     report_message(as, MSG_ILLEGAL_STRUCTURE_DEFINITION);
@@ -256,14 +257,14 @@ void directive_eos(Assembler& as) {
 }
 
 // .func [line]   .endfunc [line [, value2 [, value3]]]   .block [line]   .endblock [line]
-void directive_debug_block(Assembler& as) {
+void directive_debug_block(Assembler& as, Statement& st) {
   CoffState& c = as.coff;
   clear_symbol_entry(c);
   if (as.debug.in_structure) {
     report_message(as, MSG_ILLEGAL_STRUCTURE_DEFINITION);
     return;
   }
-  uint8_t variant = directive_variant(as);
+  uint8_t variant = st.variant;
   const DebugBlock& kind = debug_blocks[variant];
   set_entry_name(as, c.entry, kind.name);
   c.entry[N_SCLASS] = kind.sclass;
@@ -273,10 +274,10 @@ void directive_debug_block(Assembler& as) {
   write_symbol_entry(as, nullptr);
 }
 
-void directive_file_pass1(Assembler& as) { as.debug.file_seen = true; }
+void directive_file_pass1(Assembler& as, Statement&) { as.debug.file_seen = true; }
 
 // .file "name"
-void directive_file_pass2(Assembler& as) {
+void directive_file_pass2(Assembler& as, Statement&) {
   if (as.debug.in_structure) {
     report_message(as, MSG_ILLEGAL_STRUCTURE_DEFINITION);
     return;
@@ -304,7 +305,7 @@ void write_file_entry(Assembler& as, std::string_view path) {
 // .line line [, address]: a line-number entry at the location counter or
 // at the address given. Line 0 would read as a function's start, so it is
 // refused as a negative line is; a line above 65535 gets no entry.
-void directive_line(Assembler& as) {
+void directive_line(Assembler& as, Statement&) {
   next_token(as);
   ExprValue line = operand_value(as);
   if (!(line.kind & EXPR_ABS)) {

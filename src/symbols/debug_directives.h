@@ -13,6 +13,7 @@
 #include "symbols/debug_tags.h"
 
 struct Assembler;
+struct Statement;
 
 struct DebugState {
   bool in_structure = false;  ///< a tag's definition is open until its .eos
@@ -30,13 +31,13 @@ enum BlockVariant : uint8_t { DEBUG_FUNC = 0, DEBUG_ENDFUNC = 1, DEBUG_BLOCK = 2
 /// unless pass 1 met a .file.
 void begin_debug_pass(Assembler& as);
 
-void directive_sym(Assembler& as);          ///< .sym and .member, pass 2
-void directive_debug_tag(Assembler& as);    ///< .stag, .utag, .etag, both passes
-void directive_eos(Assembler& as);          ///< both passes
-void directive_debug_block(Assembler& as);  ///< .func, .endfunc, .block, .endblock, pass 2
-void directive_file_pass1(Assembler& as);
-void directive_file_pass2(Assembler& as);
-void directive_line(Assembler& as);  ///< pass 2
+void directive_sym(Assembler& as, Statement& st);          ///< .sym and .member, pass 2
+void directive_debug_tag(Assembler& as, Statement& st);    ///< .stag, .utag, .etag, both passes
+void directive_eos(Assembler& as, Statement& st);          ///< both passes
+void directive_debug_block(Assembler& as, Statement& st);  ///< .func, .endfunc, .block, .endblock, pass 2
+void directive_file_pass1(Assembler& as, Statement& st);
+void directive_file_pass2(Assembler& as, Statement& st);
+void directive_line(Assembler& as, Statement& st);  ///< pass 2
 
 /// Appends a file entry naming `path` without its directory straight to
 /// the main list: its fields are fixed, so no class rule applies.

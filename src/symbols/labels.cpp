@@ -2,7 +2,9 @@
 #include "symbols/labels.h"
 
 #include "base/format.h"
+#include "base/format.h"
 #include "driver/assembler.h"
+#include "driver/statement_record.h"
 #include "sections/object_symbols.h"
 
 namespace {
@@ -73,8 +75,7 @@ void define_label(Assembler& as, std::string_view name, uint32_t address, Sectio
   s->flags |= F_DEFINED_THIS_PASS;
 }
 
-void define_statement_label(Assembler& as) {
-  StatementState& st = as.stmt;
+void define_statement_label(Assembler& as, Statement& st) {
   if (st.has_local_label) {
     st.has_local_label = false;
     define_local_label(as, st.label_name[1] - '0');

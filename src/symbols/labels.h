@@ -7,6 +7,7 @@
 
 struct Assembler;
 struct Section;
+struct Statement;
 
 /// Defines `name` at `address` in `section`. Pass 1: a new or only
 /// referenced symbol is defined, an already defined one keeps its first
@@ -15,4 +16,4 @@ struct Section;
 void define_label(Assembler& as, std::string_view name, uint32_t address, Section* section);
 /// Defines the statement's pending label (ordinary or local) at the
 /// location counter in the current section, and clears it.
-void define_statement_label(Assembler& as);
+void define_statement_label(Assembler& as, Statement& st);

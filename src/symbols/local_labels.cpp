@@ -140,4 +140,4 @@ void close_local_block(Assembler& as) {
   st.current_block_start = lc;
 }
 
-void directive_newblock_pass1(Assembler& as) { close_local_block(as); }
+void directive_newblock_pass1(Assembler& as, Statement&) { close_local_block(as); }

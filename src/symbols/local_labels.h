@@ -12,6 +12,7 @@
 #include <vector>
 
 struct Assembler;
+struct Statement;
 
 struct LocalLabel {
   uint16_t section_number = 0;
@@ -52,4 +53,4 @@ uint32_t local_label_value(Assembler& as, int digit);
 /// Pass 1: ends the open block at the location counter. Nothing in pass 2.
 void close_local_block(Assembler& as);
 
-void directive_newblock_pass1(Assembler& as);
+void directive_newblock_pass1(Assembler& as, Statement& st);

@@ -2,7 +2,7 @@
 #include "symbols/symbol_directives.h"
 
 #include "driver/assembler.h"
-#include "driver/directives.h"
+#include "driver/statement_record.h"
 #include "sections/object_symbols.h"
 
 namespace {
@@ -41,15 +41,15 @@ bool same_value(const Symbol& s, const ExprValue& v) {
 
 // Lists a .set line with its value, unless the statement processor would
 // not list it at all.
-void list_equate(Assembler& as, const ExprValue& value) {
-  list_statement(as, FORM_VALUE, &value);
+void list_equate(Assembler& as, Statement& st, const ExprValue& value) {
+  st.form = FORM_VALUE;
+  list_statement(as, st, &value);
 }
 
 }  // namespace
 
 // label .set expression
-void directive_set_pass1(Assembler& as) {
-  StatementState& st = as.stmt;
+void directive_set_pass1(Assembler& as, Statement& st) {
   if (!st.has_label) return;  // pass 2 reports it
   next_token(as);
   ExprValue result;
@@ -88,9 +88,8 @@ void directive_set_pass1(Assembler& as) {
   }
 }
 
-void directive_set_pass2(Assembler& as) {
-  StatementState& st = as.stmt;
-  st.listing_form = FORM_PLAIN;
+void directive_set_pass2(Assembler& as, Statement& st) {
+  st.form = FORM_PLAIN;
   if (!st.has_label) {
     report_message(as, MSG_LABEL_REQUIRED);
     return;
@@ -140,13 +139,13 @@ void directive_set_pass2(Assembler& as) {
   } else {
     s->flags |= F_DEFINED_THIS_PASS;
   }
-  list_equate(as, result);
+  list_equate(as, st, result);
 }
 
 // .global name[, name ...]
-void directive_global_pass1(Assembler& as) {
+void directive_global_pass1(Assembler& as, Statement& st) {
   ScanState& sc = as.scan;
-  bool globreg = directive_variant(as) == GLOBAL_REGISTER;
+  bool globreg = st.variant == GLOBAL_REGISTER;
   next_token(as);
   while (sc.token_kind == TOK_IDENT) {
     Symbol* s = find_symbol(as, LOOKUP_USE, sc.token_text);
@@ -163,9 +162,9 @@ void directive_global_pass1(Assembler& as) {
   }
 }
 
-void directive_global_pass2(Assembler& as) {
+void directive_global_pass2(Assembler& as, Statement& st) {
   ScanState& sc = as.scan;
-  auto kind = static_cast<GlobalKind>(directive_variant(as));
+  auto kind = static_cast<GlobalKind>(st.variant);
   next_token(as);
   if (sc.token_kind != TOK_IDENT) {
     report_message(as, MSG_SYMBOL_REQUIRED);
@@ -202,7 +201,7 @@ void directive_global_pass2(Assembler& as) {
 }
 
 // .label name
-void directive_label_pass1(Assembler& as) {
+void directive_label_pass1(Assembler& as, Statement&) {
   ScanState& sc = as.scan;
   next_token(as);
   if (sc.token_kind != TOK_IDENT) return;
@@ -220,10 +219,10 @@ void directive_label_pass1(Assembler& as) {
   s->flags |= F_LOAD_ADDRESS;
 }
 
-void directive_label_pass2(Assembler& as) {
+void directive_label_pass2(Assembler& as, Statement& st) {
   ScanState& sc = as.scan;
   SectionState& sections = as.sections;
-  as.stmt.listing_form = FORM_ADDRESS;
+  st.form = FORM_ADDRESS;
   next_token(as);
   if (sc.token_kind != TOK_IDENT) {
     next_token(as);
@@ -245,6 +244,6 @@ void directive_label_pass2(Assembler& as) {
   }
   bool value_differs = !as.options.absolute_mode && s->value != sections.location_counter;
   if (value_differs || s->section != sections.current_section) report_message(as, MSG_PASS1_PASS2_OPERAND_CONFLICT);
-  sections.statement_address = s->value;
+  st.address = s->value;
   s->flags |= F_DEFINED_THIS_PASS;
 }

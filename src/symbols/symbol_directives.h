@@ -6,6 +6,7 @@
 #include <cstdint>
 
 struct Assembler;
+struct Statement;
 
 /// The variant of the .global family's rows.
 enum GlobalKind : uint8_t {
@@ -15,9 +16,9 @@ enum GlobalKind : uint8_t {
   GLOBAL_REGISTER = 3,  ///< .globreg: as .global, for a register name
 };
 
-void directive_set_pass1(Assembler& as);
-void directive_set_pass2(Assembler& as);
-void directive_global_pass1(Assembler& as);
-void directive_global_pass2(Assembler& as);
-void directive_label_pass1(Assembler& as);
-void directive_label_pass2(Assembler& as);
+void directive_set_pass1(Assembler& as, Statement& st);
+void directive_set_pass2(Assembler& as, Statement& st);
+void directive_global_pass1(Assembler& as, Statement& st);
+void directive_global_pass2(Assembler& as, Statement& st);
+void directive_label_pass1(Assembler& as, Statement& st);
+void directive_label_pass2(Assembler& as, Statement& st);

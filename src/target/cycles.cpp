@@ -22,7 +22,7 @@ ModeGroup group_of(uint16_t mode) {
 }  // namespace
 
 uint32_t instruction_cycles(const Assembler& as) {
-  const Operation& op = *as.stmt.current_operation;
+  const Operation& op = *as.target.instruction;
   return cycles(op.iclass, op.opcode, group_of(as.target.operand[1].mode), group_of(as.target.operand[2].mode));
 }
 

@@ -7,8 +7,8 @@
 
 struct Assembler;
 
-/// The cycles of the instruction just sized (current_operation and the
-/// operand modes left by size_instruction).
+/// The cycles of the instruction just sized (the instruction and the
+/// operand modes size_instruction left in the target state).
 uint32_t instruction_cycles(const Assembler& as);
 /// Adds instruction_cycles to the cycle count.
 void count_cycles(Assembler& as);

@@ -122,19 +122,18 @@ void zero_fill(Assembler& as, uint32_t logged) {
   report_message(as, MSG_INVALID_OPERAND_OR_OPERAND_COMBINATION);
 }
 
-void encode_jump(Assembler& as) {
+char encode_jump(Assembler& as) {
   Operand& target = as.target.operand[1];
   if (target.mode == MODE_SYMBOLIC) target.mode = MODE_JUMP_TARGET;
-  if (target.mode & (MODE_JUMP_TARGET | MODE_LOCAL_LABEL)) {
-    emit_instruction(as, 0, 1, 1);
-    return;
-  }
+  if (target.mode & (MODE_JUMP_TARGET | MODE_LOCAL_LABEL)) return emit_instruction(as, 0, 1, 1);
   emit_word(as, 0);
   report_message(as, MSG_INVALID_OPERAND_OR_OPERAND_COMBINATION);
+  return ' ';
 }
 
-// The extension word of operand `op` at `offset` from the statement start;
-// a relocatable value adds its request to `e`.
+// The extension word of operand `op` at `offset` from the statement start,
+// which is the location counter while its words are not emitted; a
+// relocatable value adds its request to `e`.
 uint16_t extension_word(Assembler& as, const Operand& op, int offset, Encoding& e) {
   const ExprValue& v = op.value;
   const RelocationKind& kind = *relocation_kind(op.mode == MODE_SYMBOLIC ? R_PCREL : R_RELWORD);
@@ -143,7 +142,7 @@ uint16_t extension_word(Assembler& as, const Operand& op, int offset, Encoding& 
   } else if (v.negative ? static_cast<int32_t>(v.value) < -0x8000 : v.value > 0xFFFF) {
     report_message(as, MSG_VALUE_IS_OUT_OF_RANGE);
   }
-  return static_cast<uint16_t>(field_value(kind, v.value, as.sections.statement_address + static_cast<uint32_t>(offset)));
+  return static_cast<uint16_t>(field_value(kind, v.value, as.sections.location_counter + static_cast<uint32_t>(offset)));
 }
 
 // The register an operand names in its register field.
@@ -161,10 +160,11 @@ uint16_t register_field(const Operand& op) {
 
 }  // namespace
 
-void size_instruction(Assembler& as) {
+void size_instruction(Assembler& as, const Operation& instruction) {
   SectionState& sec = as.sections;
   TargetState& t = as.target;
-  const FormatClass& row = format_class(as.stmt.current_operation->iclass);
+  t.instruction = &instruction;
+  const FormatClass& row = format_class(instruction.iclass);
   t.operand[1].mode = 0;
   t.operand[2].mode = 0;
   sec.statement_size = 0;
@@ -192,21 +192,21 @@ void size_instruction(Assembler& as) {
   log_instruction_size(as, size, shape, mark);
 }
 
-void encode_instruction(Assembler& as) {
+// A replayed instruction has only absolute operands, and so a blank mark.
+char encode_instruction(Assembler& as, const Operation& instruction) {
   TargetState& t = as.target;
-  const Operation& operation = *as.stmt.current_operation;
-  const FormatClass& row = format_class(operation.iclass);
-  t.current_opcode = operation.opcode;
-  as.stmt.listing_form = FORM_CODE;
-  if (row.layout != LAYOUT_FIXED && replay_instruction(as)) return;
+  const FormatClass& row = format_class(instruction.iclass);
+  t.instruction = &instruction;
+  t.current_opcode = instruction.opcode;
+  if (row.layout != LAYOUT_FIXED && replay_instruction(as)) return ' ';
   next_token(as);
   if (row.layout == LAYOUT_FIXED) {
-    emit_instruction(as, row.implied, 0, 1);
+    char mark = emit_instruction(as, row.implied, 0, 1);
     if (as.scan.token_kind != TOK_END) {
       report_message(as, MSG_W_TRAILING_OPERAND_S);
       next_token(as);
     }
-    return;
+    return mark;
   }
   bool parsed = parse_operands(as, row.layout);
   uint32_t logged = logged_instruction_size(as);
@@ -214,20 +214,19 @@ void encode_instruction(Assembler& as) {
     // Reported by the parser. Where pass 1 could still size the statement,
     // its bytes are kept so that the later addresses do not move.
     emit_zeros(as, logged);
-    return;
+    return ' ';
   }
-  if (row.layout == LAYOUT_JUMP) {
-    encode_jump(as);
-    return;
-  }
+  if (row.layout == LAYOUT_JUMP) return encode_jump(as);
   InstructionShape sh = shape_of(t, row);
   if (!fits(sh.source, SOURCE_MODES) || !fits(sh.destination, DESTINATION_MODES)) {
     zero_fill(as, logged);
-    return;
+    return ' ';
   }
   uint32_t needed = 2 * static_cast<uint32_t>(word_count(sh));
   if (row.compares_size && logged > needed) shrink_section_symbols(as, logged - needed);
-  emit_encoding(as, encode_shape(as, sh));
+  Encoding e = encode_shape(as, sh);
+  emit_encoding(as, e);
+  return e.mark;
 }
 
 Encoding encode_shape(Assembler& as, const InstructionShape& sh) {
@@ -236,8 +235,8 @@ Encoding encode_shape(Assembler& as, const InstructionShape& sh) {
 
 Encoding encode_words(Assembler& as, uint16_t mode_bits, int operand_count, int word_count) {
   TargetState& t = as.target;
-  char& marker = as.stmt.listing_marker;
   Encoding e;
+  char& marker = e.mark;
   int words = e.word_count = std::clamp(word_count, 1, 3);
   uint16_t* w = e.words;
   w[0] = static_cast<uint16_t>(t.current_opcode | mode_bits);
@@ -273,7 +272,7 @@ Encoding encode_words(Assembler& as, uint16_t mode_bits, int operand_count, int 
         [[fallthrough]];
       }
       case MODE_JUMP_TARGET: {
-        uint32_t pc = as.sections.statement_address + 2 * static_cast<uint32_t>(words);
+        uint32_t pc = as.sections.location_counter + 2 * static_cast<uint32_t>(words);
         w[0] |= jump_offset(as, op.value, pc);
         break;
       }
@@ -293,8 +292,10 @@ void emit_encoding(Assembler& as, const Encoding& e) {
   emit_words(as, e.words, e.word_count);
 }
 
-void emit_instruction(Assembler& as, uint16_t mode_bits, int operand_count, int word_count) {
-  emit_encoding(as, encode_words(as, mode_bits, operand_count, word_count));
+char emit_instruction(Assembler& as, uint16_t mode_bits, int operand_count, int word_count) {
+  Encoding e = encode_words(as, mode_bits, operand_count, word_count);
+  emit_encoding(as, e);
+  return e.mark;
 }
 
 uint16_t jump_offset(Assembler& as, const ExprValue& target, uint32_t pc) {
@@ -321,8 +322,9 @@ uint16_t jump_offset(Assembler& as, const ExprValue& target, uint32_t pc) {
 void shrink_section_symbols(Assembler& as, uint32_t n) {
   const Section* section = as.sections.current_section;
   // The statement's own labels stay where they are; everything after it
-  // takes the addresses of pass 2.
-  uint32_t start = as.sections.statement_address;
+  // takes the addresses of pass 2. Its words are not emitted yet, so it
+  // starts at the location counter.
+  uint32_t start = as.sections.location_counter;
   for (Symbol& s : as.symbols.symbol_store) {
     if (s.section == section && s.value > start) s.value -= n;
   }

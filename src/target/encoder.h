@@ -9,15 +9,17 @@
 
 struct Assembler;
 struct ExprValue;
+struct Operation;
 
-/// Pass 1: parses the operands, sets statement_size and logs it (the
-/// operand-less classes log nothing); target/replay.h may keep the
-/// instruction's words for pass 2.
-void size_instruction(Assembler& as);
+/// Pass 1: parses the operands of `instruction`, sets statement_size and
+/// logs it (the operand-less classes log nothing); target/replay.h may keep
+/// the instruction's words for pass 2.
+void size_instruction(Assembler& as, const Operation& instruction);
 /// Pass 2: parses the operands again and emits the instruction, using the
-/// size pass 1 logged, unless the replay emits the words pass 1 kept; the
-/// line is listed with its code.
-void encode_instruction(Assembler& as);
+/// size pass 1 logged, unless the replay emits the words pass 1 kept.
+/// Returns the listing mark of its operands (blank unless one is
+/// relocatable or external).
+char encode_instruction(Assembler& as, const Operation& instruction);
 /// A relocation an extension word needs, for add_relocation.
 struct RelocationRequest {
   const ExprValue* value;  ///< the operand's value, in the operand slot
@@ -25,12 +27,15 @@ struct RelocationRequest {
   uint16_t type;           ///< R_RELWORD or R_PCREL
 };
 
-/// An encoded instruction: its words and the relocations they need.
+/// An encoded instruction: its words, the relocations they need, and the
+/// mark its listing line shows: that of the first operand whose value (or
+/// index) is not absolute.
 struct Encoding {
   uint16_t words[3] = {0, 0, 0};
   int word_count = 1;
   RelocationRequest relocs[2];
   int reloc_count = 0;
+  char mark = ' ';
 };
 
 struct Operand;
@@ -55,8 +60,8 @@ Encoding encode_shape(Assembler& as, const InstructionShape& sh);
 Encoding encode_words(Assembler& as, uint16_t mode_bits, int operand_count, int word_count);
 /// Records the encoding's relocations and emits its words.
 void emit_encoding(Assembler& as, const Encoding& e);
-/// encode_words, then emit_encoding.
-void emit_instruction(Assembler& as, uint16_t mode_bits, int operand_count, int word_count);
+/// encode_words, then emit_encoding; returns the encoding's mark.
+char emit_instruction(Assembler& as, uint16_t mode_bits, int operand_count, int word_count);
 /// The 10-bit offset field of a jump from `pc` (the word after the jump) to
 /// `target`; reports targets out of range, odd, external or load addresses.
 uint16_t jump_offset(Assembler& as, const ExprValue& target, uint32_t pc);

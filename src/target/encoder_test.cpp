@@ -609,6 +609,51 @@ TEST(Encoder, ListingMarks) {
   }
 }
 
+// The encoder gives its listing mark with its words: that of the first
+// operand whose value, or else whose index, is not absolute.
+TEST(Encoder, EncodingCarriesTheMark) {
+  AsmFixture f;
+  f.assemble(std::string(PRELUDE) + POSTLUDE);
+  Assembler& as = *f.as;
+  auto relocatable = [&](const char* section) {
+    ExprValue v;
+    v.kind = EXPR_RELOC;
+    v.section = f.section(section);
+    return v;
+  };
+  ExprValue absolute;
+  ExprValue external;
+  external.kind = EXPR_EXTERN;
+  struct Case {
+    ExprValue source, destination, destination_index;
+    char mark;
+  } cases[] = {
+      {absolute, absolute, absolute, ' '},
+      {relocatable(".text"), absolute, absolute, '\''},
+      {absolute, relocatable(".data"), absolute, '"'},
+      {external, relocatable(".data"), absolute, '!'},  // the first operand's
+      {relocatable(".bss"), external, absolute, '-'},
+      {absolute, absolute, relocatable("named"), '+'},  // the index, when the value is absolute
+      {absolute, relocatable(".data"), relocatable("named"), '"'},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mark);
+    Operand& source = as.target.operand[1];
+    Operand& destination = as.target.operand[2];
+    source = Operand{};
+    source.mode = MODE_IMMEDIATE;
+    source.value = c.source;
+    destination = Operand{};
+    destination.mode = MODE_INDEXED;
+    destination.value = c.destination;
+    destination.index = c.destination_index;
+    destination.has_index = true;
+    Encoding e = encode_words(as, 0, 2, 3);
+    EXPECT_EQ(c.mark, e.mark);
+    EXPECT_EQ(3, e.word_count);
+  }
+}
+
 const char* const random_pieces[] = {"R5", "r3", "SR", "cg2", "pc", "#", "@", "&", "+", "(", ")", ",", "$1", "$",
                                      "TBACK", "FWD", "EXT", "GR", "LATER", "LATER3", "NOWHERE", "2", "-1", "4", "8",
                                      "0FFFFh", "LLAB", "DLAB", "-", "*", " ", "'x'", "\"s\"", "[1,2]"};

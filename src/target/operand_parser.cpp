@@ -80,7 +80,7 @@ constexpr FoldRow fold_rows[] = {
 };
 
 void fold_immediate(Assembler& as, Operand& op) {
-  const Operation* operation = as.stmt.current_operation;
+  const Operation* operation = as.target.instruction;
   bool restricted = as.options.cg_push_restricted && operation && operation->iclass == CLASS_SINGLE_OPERAND;
   for (const FoldRow& row : fold_rows) {
     if (row.value != op.value.value || (restricted && !row.single_operand_too)) continue;

@@ -28,7 +28,7 @@ Parsed parse(AsmFixture& f, const std::string& text, bool pass_one, const char* 
   Assembler& as = *f.as;
   as.pass.pass_one = pass_one;
   as.diag.pending = false;
-  as.stmt.current_operation = find_operation(as.symbols, mnemonic);
+  as.target.instruction = find_operation(as.symbols, mnemonic);
   set_source_line(as.source, " " + text + "\n");
   reset_scanner(as);
   next_token(as);
@@ -197,7 +197,7 @@ TEST(OperandParser, SecondOperandNeedsAComma) {
   AsmFixture f;
   f.assemble(PRELUDE);
   Assembler& as = *f.as;
-  as.stmt.current_operation = find_operation(as.symbols, "MOV");
+  as.target.instruction = find_operation(as.symbols, "MOV");
   struct Pair {
     const char* text;
     uint16_t second_mode;

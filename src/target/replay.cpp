@@ -46,7 +46,7 @@ inline uint32_t statement_fingerprint(const Assembler& as, int length) {
 // is in progress, and none can happen in the operands.
 inline bool scanned_as_written(const Assembler& as) {
   const ScanState& s = as.scan;
-  return s.subst_depth == 0 && !as.stmt.line_substituted && !substitution_possible(s, as.subst);
+  return s.subst_depth == 0 && !as.subst.line_substituted && !substitution_possible(s, as.subst);
 }
 
 // A value the same in both passes: made of constant terms alone (numbers,
@@ -76,7 +76,7 @@ bool keep_for_replay(Assembler& as, const InstructionShape& sh, uint32_t size, R
   // The statement's own text: up to its comment, or the whole line.
   int length = as.scan.comment_pos >= 0 ? as.scan.comment_pos : as.scan.scan_last;
   if (length > UINT16_MAX) return false;
-  t.current_opcode = as.stmt.current_operation->opcode;
+  t.current_opcode = t.instruction->opcode;
   Encoding e = encode_shape(as, sh);
   if (e.reloc_count != 0 || as.diag.pass1_reports != mark.reports) return false;
   uint32_t fingerprint = statement_fingerprint(as, length);

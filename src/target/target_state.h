@@ -8,9 +8,12 @@
 #include "target/operand_parser.h"
 #include "target/replay_store.h"
 
+struct Operation;
+
 struct TargetState {
   /// Operand slots 1 and 2; slot 0 is unused so that slot i is operand i.
   std::array<Operand, 3> operand{};
+  const Operation* instruction = nullptr;  ///< the instruction being sized or encoded
   uint16_t current_opcode = 0;  ///< the opcode word being encoded (pass 2)
   uint32_t cycle_count = 0;     ///< cycles since the last test point (pass 1, tester file only)
   /// The instructions pass 1 encoded for pass 2 to take as they are (those
