@@ -107,10 +107,12 @@ void fetch_line(Assembler& as, bool leave_finished_files) {
     throw FatalError{"\n>> run stopped : more than " + std::to_string(as.limits.max_lines) +
                      " source lines read\n"};
   }
+  // The scanner starts the line afresh, with no substitution on it; an
+  // expansion's line gets forced substitution, which marks the line as
+  // substituted when a form was replaced, so that it is listed as such.
   reset_scanner(as);
-  if (as.macro.macro_depth >= 0) expand_line(as);  // lines of an expansion get forced substitution
+  if (as.macro.macro_depth >= 0) expand_line(as);
   if (as.options.listing_enabled) as.listing.listing_due = true;
-  as.subst.line_substituted = false;
   if (as.macro.macro_depth == -1) ++input.top().line;
   prefetch_next_label(as);
 }

@@ -481,12 +481,15 @@ std::string_view expand_line(Assembler& as) {
       st.line_rewritten = true;
     }
   }
-  rescan_line(as);
-  if (done > 0) {
-    as.subst.line_substituted = true;
-    if (!as.pass.pass_one) st.expanded = EXPANDED_BUILDING;  // the rewritten line is listed
-  }
+  rescan_line(as);  // marks a rewritten line as substituted
   return line_to_scan(as);
+}
+
+void note_rewritten_line(Assembler& as) {
+  SubstState& st = as.subst;
+  if (!st.line_rewritten || as.scan.scan_text.data() != st.rewritten_line.data()) return;
+  st.line_substituted = true;
+  if (!as.pass.pass_one) st.expanded = EXPANDED_BUILDING;  // the rewritten line is listed
 }
 
 // ---- directives ----

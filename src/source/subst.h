@@ -187,6 +187,10 @@ void finish_expanded_line(Assembler& as);
 /// The scanner starts on a line: not changed by substitution, an empty
 /// expanded listing line and a fresh token-substitution budget.
 void begin_line_substitution(Assembler& as);
+/// After the scanner has started on the line (again): a line that forced
+/// substitution rewrote is a substituted line, listed as such, however
+/// often it is scanned afresh (a look at its operation field, say).
+void note_rewritten_line(Assembler& as);
 /// The rewritten copy of the previous line is dropped.
 void release_rewritten_line(SubstState& st);
 /// The current line as it is to be tokenized: its rewritten copy while

@@ -356,6 +356,41 @@ TEST(Subst, ExpansionLinesInTheListing) {
 
 // Strings longer than any line (made by macro expansion from joined
 // arguments) are scanned whole.
+// Every line of an expansion that forced substitution changed is listed
+// substituted, and under .sslist as read with its "#" line, whatever reads
+// the line: the statement loop, a loop's look at its body, the reader of a
+// definition stored inside the expansion, a message directive; forms in
+// comments are replaced too.
+TEST(Subst, ForcedSubstitutionIsListedSubstituted) {
+  const std::string macro = "M .macro t,n\n";
+  struct Case {
+    const char* what;
+    std::string body;
+    std::vector<std::string> listed;      ///< source columns that must appear
+    std::vector<std::string> not_listed;  ///< and that must not
+  } cases[] = {
+      {"statements", " .string \":t:\"\n .byte :n:+1 ; :n: in a comment\n",
+       {" .string \"abc\"", " .byte 4+1 ; 4 in a comment"}, {" .string \":t:\"", " .byte :n:+1"}},
+      {"under .sslist", " .sslist\n .byte :n:+1\n",
+       {"1         0000   0005              .byte :n:+1\n#                                  .byte 4+1\n"}, {}},
+      {"a loop in the body", " .loop 2\n .byte :n:\n .endloop\n", {"1                                  .byte 4\n"},
+       {" .byte :n:"}},
+      {"a definition stored in the expansion", "IN .macro\n .word :n:*2\n .endm\n", {" .word 4*2"}, {" .word :n:*2\n1"}},
+      {"a message directive", " .mmsg \":t: here\"\n", {" .mmsg \"abc here\""}, {" .mmsg \":t: here\""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AsmFixture f;
+    f.assemble(macro + c.body + " .endm\n M abc,4\n", {"-l", "--s"});
+    // The definition's own lines (numbered) come before the call; the
+    // expansion's lines follow it.
+    std::string lst = f.file("t.lst");
+    std::string expansion = lst.substr(lst.find(" M abc,4"));
+    for (const std::string& text : c.listed) EXPECT_NE(std::string::npos, expansion.find(text)) << lst;
+    for (const std::string& text : c.not_listed) EXPECT_EQ(std::string::npos, expansion.find(text)) << lst;
+  }
+}
+
 TEST(Subst, LongStrings) {
   AsmFixture f;
   f.assemble("");

@@ -576,7 +576,10 @@ void reset_scanner(Assembler& as) {
   start_scan(as, as.source.line);
 }
 
-void rescan_line(Assembler& as) { start_scan(as, line_to_scan(as)); }
+void rescan_line(Assembler& as) {
+  start_scan(as, line_to_scan(as));
+  note_rewritten_line(as);
+}
 
 int current_char_pos(const ScanState& s) {
   return s.char_class == CLASS_END && s.comment_pos >= 0 ? s.comment_pos : s.scan_pos;
