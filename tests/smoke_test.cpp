@@ -347,7 +347,7 @@ TEST_F(Smoke, DumpProgramReportsBadFilesOnStandardError) {
             "Disassembly of section .data:\nDisassembly of section .bss:\n",
             read("out.txt"));
   EXPECT_EQ(0, run_dump("--version > out.txt"));
-  EXPECT_EQ("tavdump  Version 1.08 [09/96]\n", read("out.txt"));
+  EXPECT_EQ("tavdump 1.08\ntavdump  Version 1.08 [09/96]\n", read("out.txt"));
 }
 
 // The benchmark's million-line source: assembled, disassembled into a
@@ -398,7 +398,9 @@ TEST_F(Smoke, LongOptionsAndStandardInput) {
     EXPECT_NE(std::string::npos, read("out.txt").find(name)) << name;
   }
   EXPECT_EQ(0, run("--version"));
-  EXPECT_EQ("TAVRIX Macro Assembler  Version 1.08 [09/96]\n", read("out.txt"));
+  EXPECT_EQ("tavasm 1.08\nTAVRIX Macro Assembler  Version 1.08 [09/96]\n"
+            "Copyright (c) 1996 TAVRIX Microsystems. All rights reserved.\n",
+            read("out.txt"));
 
   fs::create_directory(dir / "inc");
   write("inc/defs.inc", "; definitions\n nonsense\n");

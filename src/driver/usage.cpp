@@ -42,7 +42,7 @@ std::string usage_text() {
          "\n"
          "Long options, as whole words:\n"
          "  --help             print this summary and end with status 0\n"
-         "  --version          print the name and version and end with status 0\n"
+         "  --version          print tavasm VERSION, then the banner, and end with status 0\n"
          "  --deps FILE        after a successful run write FILE, make rules naming the\n"
          "                     object (with -a the listing), the source, every copy and\n"
          "                     include file and every macro library read\n"
@@ -56,4 +56,6 @@ std::string usage_text() {
          "Exit status: 0 success, 1 errors in the source or a fatal condition.\n";
 }
 
-std::string version_text() { return std::string(BANNER_TITLE) + BANNER_VERSION + "\n"; }
+std::string version_text() {
+  return std::string("tavasm ") + VERSION_NUMBER + "\n" + BANNER_TITLE + BANNER_VERSION + "\n" + BANNER_NOTICE;
+}
