@@ -120,13 +120,6 @@ TEST_F(Smoke, MissingSourceAndIncludeDirectory) {
   EXPECT_EQ(1, run("main"));  // not found without the directory
 }
 
-TEST_F(Smoke, KeepsTheMacroFileOnlyWhenAsked) {
-  write("k.asm", "");
-  EXPECT_EQ(0, run("k --d"));
-  EXPECT_EQ(1u, leftovers().size());
-  EXPECT_EQ(0, run("k"));
-  EXPECT_EQ(1u, leftovers().size());
-}
 
 TEST_F(Smoke, ParallelRunsWithLargeSectionsDoNotInterfere) {
   // Sections past 64000 bytes spill to scratch files; two runs in one
@@ -203,6 +196,34 @@ long long size_of_prefixed(const fs::path& dir, const std::string& prefix) {
     return ec ? 0 : static_cast<long long>(size);
   }
   return -1;
+}
+
+// The macro file is made with the first definition: a run without macros
+// makes none, so none can stay, even when a SIGKILL ends it.
+TEST_F(Smoke, KeepsTheMacroFileOnlyWhenAsked) {
+  write("k.asm", "");
+  EXPECT_EQ(0, run("k --d"));
+  EXPECT_TRUE(leftovers().empty());
+  write("k.asm", "M .macro\n .word 1\n .endm\n M\n");
+  EXPECT_EQ(0, run("k --d"));
+  EXPECT_EQ(1u, leftovers().size());
+  EXPECT_EQ(0, run("k"));
+  EXPECT_EQ(1u, leftovers().size());
+
+  // Killed by a signal no handler sees, once the run has begun (its error
+  // file is there): a run without macros leaves nothing.
+  write("big.asm", " .loop 2000\n .loop 1000\n .word 1\n .endloop\n .endloop\n");
+  for (const std::string& name : leftovers()) fs::remove(dir / name);
+  pid_t pid = start_program(dir, {"big.asm", "--f", "-q"});
+  ASSERT_GT(pid, 0);
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (!fs::exists(dir / "big.err") && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  kill(pid, SIGKILL);
+  EXPECT_EQ(-1, wait_bounded(pid, std::chrono::seconds(60)));  // killed, not finished
+  EXPECT_TRUE(leftovers().empty());
 }
 
 // A signal in either pass ends the run with 128 plus its number and leaves

@@ -226,28 +226,46 @@ TEST(RunFiles, OpeningFailures) {
   EXPECT_EQ("", quiet.console());
 }
 
+// The file is made when the first definition is stored: a run without
+// macros has none, kept or not; one with a macro removes it unless --d keeps it.
 TEST(RunFiles, TemporaryMacroFileLifecycle) {
-  AsmFixture f;
-  f.assemble(" .end\n");
-  for (const auto& [name, contents] : f.host.files) EXPECT_NE(0u, name.rfind("mc", 0)) << name;
-
-  AsmFixture kept;
-  kept.assemble(" .end\n", {"--d"});
-  EXPECT_TRUE(kept.host.has(kept.as->options.temp_macro_name));
-  EXPECT_EQ(0u, kept.as->options.temp_macro_name.rfind("mc", 0));
-
-  AsmFixture named;
-  named.assemble(" .end\n", {"-tmine.tmp", "--d"});
-  EXPECT_TRUE(named.host.has("mine.tmp"));
+  const std::string macro = "M .macro\n .word 1\n .endm\n M\n .end\n";
+  struct Case {
+    const char* what;
+    std::string source;
+    std::vector<std::string> args;
+    const char* kept;  ///< the file left, "mc" for a unique name; null for none
+  } cases[] = {
+      {"no macro", " .end\n", {}, nullptr},
+      {"no macro, --d", " .end\n", {"--d"}, nullptr},
+      {"no macro, -t and --d", " .end\n", {"-tmine.tmp", "--d"}, nullptr},
+      {"a macro", macro, {}, nullptr},
+      {"a macro, --d", macro, {"--d"}, "mc"},
+      {"a macro, -t and --d", macro, {"-tmine.tmp", "--d"}, "mine.tmp"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AsmFixture f;
+    EXPECT_EQ(0, f.assemble(c.source, c.args));
+    std::set<std::string> expected = {"t.asm", "t.obj"};
+    if (c.kept) {
+      const std::string& name = f.as->options.temp_macro_name;
+      EXPECT_EQ(0u, name.rfind(c.kept, 0)) << name;
+      expected.insert(name);
+    }
+    EXPECT_EQ(expected, f.host.file_names());
+    EXPECT_TRUE(f.host.signal_removals.empty());
+  }
 
   AsmFixture unwritable;
   unwritable.host.unwritable.insert("mine.tmp");
-  EXPECT_EQ(1, unwritable.assemble(" .end\n", {"-tmine.tmp", "-q"}));
+  EXPECT_EQ(0, unwritable.assemble(" .end\n", {"-tmine.tmp", "-q"}));  // no macro: no file wanted
+  EXPECT_EQ(1, unwritable.assemble(macro, {"-tmine.tmp", "-q"}));
   EXPECT_EQ("Fatal I/O Error - unable to open temp macro library : mine.tmp.\n", unwritable.console());
 
   AsmFixture no_room;
   no_room.host.unwritable.insert("mcXXXXXX");  // no unique file can be made here
-  EXPECT_EQ(1, no_room.assemble(" .end\n", {"-q"}));
+  EXPECT_EQ(1, no_room.assemble(macro, {"-q"}));
   EXPECT_EQ("Fatal I/O Error - unable to open temp macro library : mcXXXXXX.\n", no_room.console());
 }
 

@@ -9,6 +9,23 @@ namespace {
 
 constexpr const char* TEMP_MACRO_TEMPLATE = "mcXXXXXX";
 
+// Made with the first definition stored, so that a run without macros has
+// no temporary file to leave behind, whatever ends it.
+void create_temp_macro_file(Assembler& as) {
+  MacroState& m = as.macro;
+  if (as.options.temp_macro_name.empty()) {
+    std::string name;
+    m.temp_file = as.host.create_unique_file(TEMP_MACRO_TEMPLATE, name);
+    if (!m.temp_file) fatal_io_error(std::string("unable to open temp macro library : ") + TEMP_MACRO_TEMPLATE);
+    as.options.temp_macro_name = name;
+  } else {
+    m.temp_file = as.host.create_file(as.options.temp_macro_name);
+  }
+  if (!m.temp_file) fatal_io_error("unable to open temp macro library : " + as.options.temp_macro_name);
+  m.temp_created = true;
+  as.host.remove_on_signal(as.options.temp_macro_name, true);
+}
+
 }  // namespace
 
 void begin_macro_pass(Assembler& as) {
@@ -27,25 +44,12 @@ void begin_macro_pass(Assembler& as) {
 void open_temp_macro_file(Assembler& as) {
   MacroState& m = as.macro;
   m.temp_contents.clear();
-  if (m.temp_file) {
-    // Pass 2 starts from an empty file; the file is ours, so emptying it in
-    // place is the same as deleting and recreating it.
-    if (!m.temp_file->truncate()) {
-      fatal_io_error("unable to open temp macro library : " + as.options.temp_macro_name);
-    }
-    return;
+  // Pass 2 starts from an empty file; the file is ours, so emptying it in
+  // place is the same as deleting and recreating it. A pass 1 that stored
+  // nothing made none.
+  if (m.temp_file && !m.temp_file->truncate()) {
+    fatal_io_error("unable to open temp macro library : " + as.options.temp_macro_name);
   }
-  if (as.options.temp_macro_name.empty()) {
-    std::string name;
-    m.temp_file = as.host.create_unique_file(TEMP_MACRO_TEMPLATE, name);
-    if (!m.temp_file) fatal_io_error(std::string("unable to open temp macro library : ") + TEMP_MACRO_TEMPLATE);
-    as.options.temp_macro_name = name;
-  } else {
-    m.temp_file = as.host.create_file(as.options.temp_macro_name);
-  }
-  if (!m.temp_file) fatal_io_error("unable to open temp macro library : " + as.options.temp_macro_name);
-  m.temp_created = true;
-  as.host.remove_on_signal(as.options.temp_macro_name, true);
 }
 
 void remove_temp_macro_file(Assembler& as) {
@@ -71,6 +75,7 @@ void write_temp_macro_text(Assembler& as, std::string_view text) {
     if (c == '\n') out.push_back('\r');
     out.push_back(c);
   }
-  if (!m.temp_file || !m.temp_file->write(out)) fatal_io_error("cannot write to temporary macro file");
+  if (!m.temp_file) create_temp_macro_file(as);
+  if (!m.temp_file->write(out)) fatal_io_error("cannot write to temporary macro file");
   m.temp_contents += out;
 }

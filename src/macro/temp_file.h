@@ -1,5 +1,5 @@
-// The temporary macro file: created each pass, deleted at the end of the
-// run unless kept for debugging.
+// The temporary macro file: created when the first definition is stored,
+// emptied for pass 2, deleted at the end of the run unless kept for debugging.
 #pragma once
 
 #include <memory>
@@ -35,12 +35,13 @@ struct MacroState {
 /// Starts a pass with no expansion open and no macro defined: the
 /// definitions of pass 1 are read again in pass 2 from an empty file.
 void begin_macro_pass(Assembler& as);
-/// Creates the file at the start of pass 1 and empties it at the start of pass 2.
+/// Starts the pass with no stored text: empties the file at the start of
+/// pass 2 when pass 1 made one.
 void open_temp_macro_file(Assembler& as);
 /// Where the next stored definition starts: the end of the file.
 uint64_t temp_macro_end(const Assembler& as);
 /// Appends text to the file, each line feed written as CR LF (reading turns
-/// it back). A failed write ends the run.
+/// it back); the first text stored creates the file. A failed write ends the run.
 void write_temp_macro_text(Assembler& as, std::string_view text);
 /// Closes and deletes the file.
 void remove_temp_macro_file(Assembler& as);
