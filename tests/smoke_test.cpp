@@ -415,7 +415,8 @@ TEST_F(Smoke, CopyOfTheOwnTesterFileIsAnError) {
 
 TEST_F(Smoke, LongOptionsAndStandardInput) {
   EXPECT_EQ(0, run("--help"));
-  for (const char* name : {"--deps FILE", "--diagnostics=gnu", "--fatal-warnings", "--version", "A_DIR"}) {
+  for (const char* name : {"--deps FILE", "--diagnostics=gnu", "--fatal-warnings", "--limit-lines=N", "--version",
+                           "A_DIR"}) {
     EXPECT_NE(std::string::npos, read("out.txt").find(name)) << name;
   }
   EXPECT_EQ(0, run("--version"));
@@ -448,6 +449,22 @@ TEST_F(Smoke, LongOptionsAndStandardInput) {
   EXPECT_EQ(1, shell(program + "- <&- > out.txt 2>&1"));
   EXPECT_NE(std::string::npos, read("out.txt").find("\n>> cannot open source file : -\n")) << read("out.txt");
   EXPECT_FALSE(fs::exists(dir / "stdin.obj"));
+  EXPECT_TRUE(leftovers().empty());
+}
+
+// A file that copies itself four times a level asks for about 4^10 copies;
+// the bound on the lines a pass reads ends it at once, with the listing as
+// the record of the failure and no object file.
+TEST_F(Smoke, LineLimitStopsASourceThatCopiesItself) {
+  write("c.asm", " .byte 1\n .copy c.asm\n .copy c.asm\n .copy c.asm\n .copy c.asm\n");
+  pid_t pid = start_program(dir, {"c.asm", "-l", "--limit-lines=20000"});
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(1, wait_bounded(pid, std::chrono::seconds(60)));
+  EXPECT_NE(std::string::npos, read("out.txt").find("\n>> run stopped : more than 20000 source lines read\n"))
+      << read("out.txt");
+  EXPECT_FALSE(fs::exists(dir / "c.obj"));
+  EXPECT_TRUE(fs::exists(dir / "c.lst"));
+  EXPECT_LT(fs::file_size(dir / "c.lst"), 4000000u);
   EXPECT_TRUE(leftovers().empty());
 }
 

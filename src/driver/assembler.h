@@ -48,14 +48,16 @@ struct StatementState {
   std::string expanded_line;      ///< the line after substitution, when line_substituted
 };
 
-/// A bound a harness may set on one run; none by default. Every line read
-/// counts, each repetition of a loop body, macro body or copy file again,
-/// so a small source that asks for astronomically much work (loops nested
-/// deep, files that copy themselves many times over) ends with a fatal
-/// error instead of running for hours.
+/// The bound on the source lines one pass reads. Every line read counts,
+/// each repetition of a loop body, macro body or copy file again, so a
+/// small source that asks for astronomically much work (loops nested deep,
+/// files that copy themselves many times over) ends with a fatal error
+/// instead of running for hours. --limit-lines sets it; a harness may set
+/// its own before the run.
 struct RunLimits {
-  uint64_t max_lines = 0;  ///< 0: no bound
-  uint64_t lines_read = 0;
+  static constexpr uint64_t DEFAULT_MAX_LINES = 100'000'000;
+  uint64_t max_lines = DEFAULT_MAX_LINES;  ///< 0: no bound
+  uint64_t lines_read = 0;                 ///< in the current pass
 };
 
 /// The run's output files other than the object file.

@@ -309,6 +309,39 @@ TEST(CommandLine, LongOptionsAreWholeWords) {
   EXPECT_EQ("\n>>>ERROR - File name missing after --deps", no_name.console());
 }
 
+// --limit-lines=N bounds the lines each pass reads (both passes read all
+// five lines here, ten in all), 0 lifts the bound; a value that is no
+// count ends the run before any file is touched.
+TEST(CommandLine, LimitLinesBoundsEachPass) {
+  const std::string source = " .word 1\n .word 2\n .word 3\n .word 4\n .word 5\n";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    uint64_t max_lines;
+    const char* console;  ///< expected in the console output
+  } cases[] = {
+      {{}, 0, 100000000, "Assembler run completed"},
+      {{"--limit-lines=5"}, 0, 5, "Assembler run completed"},
+      {{"--limit-lines=4"}, 1, 4, "\n>> run stopped : more than 4 source lines read\n"},
+      {{"--limit-lines=1"}, 1, 1, "\n>> run stopped : more than 1 source lines read\n"},
+      {{"--limit-lines=0"}, 0, 0, "Assembler run completed"},
+      {{"--limit-lines=1", "--limit-lines=9"}, 0, 9, "Assembler run completed"},  // the last one counts
+      {{"--limit-lines=18446744073709551615"}, 0, UINT64_MAX, "Assembler run completed"},
+      {{"--limit-lines=18446744073709551616"}, 1, 100000000, "\n>>>ERROR - Not a line count: --limit-lines=18446744073709551616"},
+      {{"--limit-lines="}, 1, 100000000, "\n>>>ERROR - Not a line count: --limit-lines="},
+      {{"--limit-lines=-1"}, 1, 100000000, "\n>>>ERROR - Not a line count: --limit-lines=-1"},
+      {{"--limit-lines=1e6"}, 1, 100000000, "\n>>>ERROR - Not a line count: --limit-lines=1e6"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "default" : c.args.back());
+    AsmFixture f;
+    EXPECT_EQ(c.status, f.assemble(source, c.args));
+    EXPECT_EQ(c.max_lines, f.as->limits.max_lines);
+    EXPECT_NE(std::string::npos, f.console().find(c.console)) << f.console();
+    EXPECT_EQ(c.status == 0, f.host.has("t.obj"));
+  }
+}
+
 // "-" before any other name is the source, read from standard input; the
 // names derived from it start from "stdin". After a name it is still an
 // empty group of letters.
