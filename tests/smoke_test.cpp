@@ -468,6 +468,24 @@ TEST_F(Smoke, LineLimitStopsASourceThatCopiesItself) {
   EXPECT_TRUE(leftovers().empty());
 }
 
+// With SOURCE_DATE_EPOCH two runs an hour apart in any time zone give the
+// same bytes: the object's time stamp and the listing's date are that time,
+// in UTC. A value that is no such time ends the run before it writes.
+TEST_F(Smoke, SourceDateEpochMakesRunsReproducible) {
+  write("r.asm", " .word 1\n");
+  ASSERT_EQ(0, shell("SOURCE_DATE_EPOCH=1700000000 TZ=UTC-5 '" TAVASM_PROGRAM "' r.asm a.obj a.lst -q"));
+  ASSERT_EQ(0, shell("SOURCE_DATE_EPOCH=1700000000 TZ=UTC+3 '" TAVASM_PROGRAM "' r.asm b.obj b.lst -q"));
+  EXPECT_EQ(read("a.obj"), read("b.obj"));
+  EXPECT_EQ(read("a.lst"), read("b.lst"));
+  EXPECT_EQ(std::string("\x00\xf1\x53\x65", 4), read("a.obj").substr(4, 4));  // 1700000000, little-endian
+  EXPECT_NE(std::string::npos, read("a.lst").find("Tue Nov 14 22:13:20 2023\n")) << read("a.lst");
+
+  EXPECT_EQ(1, shell("SOURCE_DATE_EPOCH=yesterday '" TAVASM_PROGRAM "' r.asm c.obj c.lst > out.txt 2>&1"));
+  EXPECT_NE(std::string::npos, read("out.txt").find("\n>> invalid SOURCE_DATE_EPOCH : yesterday\n")) << read("out.txt");
+  EXPECT_FALSE(fs::exists(dir / "c.obj"));
+  EXPECT_FALSE(fs::exists(dir / "c.lst"));
+}
+
 std::string readme_text() {
   std::ifstream in(TAVASM_CASES_DIR "/../../README.md");
   std::stringstream text;

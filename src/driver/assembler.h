@@ -65,6 +65,10 @@ struct RunFiles {
   std::unique_ptr<HostFile> listing_stream;
   std::unique_ptr<HostFile> error_stream;
   std::unique_ptr<HostFile> tester_stream;
+  /// The object and image names are this run's: the earlier files are gone
+  /// and a failure removes whatever stands there. Before, a run that stops
+  /// touches no file.
+  bool outputs_claimed = false;
 };
 
 struct Assembler {

@@ -102,20 +102,6 @@ const LongOptionName* find_long_option(const std::string& arg) {
   return nullptr;
 }
 
-// A count in decimal digits alone, as --limit-lines takes it; none when the
-// text is empty, holds anything else or does not fit in 64 bits.
-std::optional<uint64_t> decimal_count(const std::string& text) {
-  if (text.empty()) return std::nullopt;
-  uint64_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    uint64_t digit = static_cast<uint64_t>(c - '0');
-    if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
-    value = value * 10 + digit;
-  }
-  return value;
-}
-
 // The long option at args[i]; --deps takes the next argument as its file.
 // Returns an exit status when the run ends here. --help and --version are
 // asked for, so -q does not silence them.
@@ -135,7 +121,7 @@ std::optional<int> read_long_option(Assembler& as, const LongOptionName& name, c
     case LONG_GNU_DIAGNOSTICS: o.gnu_diagnostics = true; return std::nullopt;
     case LONG_FATAL_WARNINGS: o.fatal_warnings = true; return std::nullopt;
     case LONG_LIMIT_LINES: {
-      std::optional<uint64_t> count = decimal_count(args[i].substr(std::string_view(name.word).size()));
+      std::optional<uint64_t> count = parse_decimal(std::string_view(args[i]).substr(std::string_view(name.word).size()));
       if (!count) {
         as.say(strprintf("\n>>>ERROR - Not a line count: %s", args[i].c_str()));
         return 1;

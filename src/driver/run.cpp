@@ -18,13 +18,32 @@
 
 namespace {
 
-std::string time_text(Host& host, int64_t seconds) {
+std::string time_text(const std::tm& t) {
   static constexpr const char* days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
   static constexpr const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  std::tm t = host.local_time(seconds);
   return strprintf("%s %s %02d %02d:%02d:%02d %4d\n", days[(t.tm_wday % 7 + 7) % 7], months[(t.tm_mon % 12 + 12) % 12],
                    t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, t.tm_year + 1900);
+}
+
+// The time stamp of the object file and the date of the listing. A build
+// that sets SOURCE_DATE_EPOCH (seconds since 1970) gets that time, shown in
+// UTC, so that the same sources give the same bytes on any machine at any
+// hour. It must fit the object's 32-bit time stamp; a value that is no such
+// number ends the run before any file is touched.
+void take_run_time(Assembler& as) {
+  std::optional<std::string> epoch = as.host.get_env("SOURCE_DATE_EPOCH");
+  if (!epoch) {
+    as.pass.run_time = as.host.now();
+    as.pass.run_time_text = time_text(as.host.local_time(as.pass.run_time));
+    return;
+  }
+  std::optional<uint64_t> seconds = parse_decimal(*epoch);
+  if (!seconds || *seconds > UINT32_MAX) {
+    throw FatalError{strprintf("\n>> invalid SOURCE_DATE_EPOCH : %s\n", epoch->c_str())};
+  }
+  as.pass.run_time = static_cast<int64_t>(*seconds);
+  as.pass.run_time_text = time_text(as.host.utc_time(as.pass.run_time));
 }
 
 std::string write_failure(const char* what, const std::string& name) {
@@ -97,6 +116,7 @@ std::optional<int> refuse_output_over_source(Assembler& as) {
 // a file of its name is left alone.
 void remove_stale_outputs(Assembler& as) {
   const Options& o = as.options;
+  as.files.outputs_claimed = true;
   if (!o.absolute_mode) {
     as.host.remove_file(o.object_name);
     as.host.remove_on_signal(o.object_name, true);
@@ -109,6 +129,7 @@ void remove_stale_outputs(Assembler& as) {
 
 // A fatal error leaves neither object file nor image.
 void remove_unfinished_outputs(Assembler& as) {
+  if (!as.files.outputs_claimed) return;
   if (!as.options.absolute_mode && !as.options.object_name.empty()) as.host.remove_file(as.options.object_name);
   if (as.options.rom_image && !as.options.rom_name.empty()) as.host.remove_file(as.options.rom_name);
 }
@@ -140,9 +161,8 @@ void release_run_files(Assembler& as) {
 int assemble(Assembler& as, const std::vector<std::string>& raw_args) {
   std::vector<std::string> args = expand_response_file(as, raw_args);
   build_name_tables(as);
-  as.pass.run_time = as.host.now();
-  as.pass.run_time_text = time_text(as.host, as.pass.run_time);
   if (std::optional<int> status = read_command_line(as, args)) return *status;
+  take_run_time(as);
   if (std::optional<int> status = refuse_output_over_source(as)) return *status;
   remove_stale_outputs(as);
   open_run_files(as);

@@ -56,6 +56,8 @@ std::string usage_text() {
          "\n"
          "Environment: A_DIR holds more include directories, separated by ; or blanks;\n"
          "they are searched after the directory of the including file and the -i ones.\n"
+         "SOURCE_DATE_EPOCH, when set, is the time (seconds since 1970) of the object file\n"
+         "and the listing date, shown in UTC, for builds that give the same bytes.\n"
          "Exit status: 0 success, 1 errors in the source or a fatal condition.\n";
 }
 

@@ -13,7 +13,7 @@ TEST(Usage, HelpNamesEveryOptionAndFileName) {
                            "-x ", "-z ", "-? ", "--f ", "--d ", "--s ", "--t ", "--a ", "--help ", "--version ",
                            "--deps FILE", "--diagnostics=gnu", "--fatal-warnings", "--limit-lines=N", "source ", "object ",
                            "listing ", "rom ", "tester ", "error ", ".asm", ".obj", ".lst", ".txt", ".tst", ".err",
-                           "A_DIR", "standard input", "stdin"}) {
+                           "A_DIR", "SOURCE_DATE_EPOCH", "standard input", "stdin"}) {
     EXPECT_NE(std::string::npos, help.find(name)) << name;
   }
 }
