@@ -415,7 +415,7 @@ TEST_F(Smoke, CopyOfTheOwnTesterFileIsAnError) {
 
 TEST_F(Smoke, LongOptionsAndStandardInput) {
   EXPECT_EQ(0, run("--help"));
-  for (const char* name : {"--deps FILE", "--diagnostics=gnu", "--fatal-warnings", "--limit-lines=N", "--version",
+  for (const char* name : {"--deps FILE", "--deps-target NAME", "--diagnostics=gnu", "--fatal-warnings", "--limit-lines=N", "--version",
                            "A_DIR"}) {
     EXPECT_NE(std::string::npos, read("out.txt").find(name)) << name;
   }
@@ -444,6 +444,12 @@ TEST_F(Smoke, LongOptionsAndStandardInput) {
   EXPECT_EQ("", read("out.txt"));
   EXPECT_TRUE(fs::exists(dir / "stdin.obj"));
   EXPECT_EQ("stdin.obj: \\\n  defs.inc\n\ndefs.inc:\n", read("piped.d"));
+  // Every output written is a target, or the names --deps-target gives.
+  write("two.asm", " .copy defs.inc\n");
+  EXPECT_EQ(0, run("two -l -z --deps two.d -q"));
+  EXPECT_EQ("two.obj two.lst two.txt: \\\n  two.asm \\\n  defs.inc\n\ndefs.inc:\n", read("two.d"));
+  EXPECT_EQ(0, run("two -l --deps two.d --deps-target firmware --deps-target 'my lst' -q"));
+  EXPECT_EQ("firmware my\\ lst: \\\n  two.asm \\\n  defs.inc\n\ndefs.inc:\n", read("two.d"));
   // A closed standard input is no empty source.
   fs::remove(dir / "stdin.obj");
   EXPECT_EQ(1, shell(program + "- <&- > out.txt 2>&1"));

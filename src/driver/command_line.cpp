@@ -74,8 +74,8 @@ bool read_option_group(Assembler& as, const std::string& arg) {
   return true;
 }
 
-enum LongOption : uint8_t { LONG_HELP, LONG_VERSION, LONG_DEPS, LONG_GNU_DIAGNOSTICS, LONG_FATAL_WARNINGS,
-                            LONG_LIMIT_LINES };
+enum LongOption : uint8_t { LONG_HELP, LONG_VERSION, LONG_DEPS, LONG_DEPS_TARGET, LONG_GNU_DIAGNOSTICS,
+                            LONG_FATAL_WARNINGS, LONG_LIMIT_LINES };
 
 struct LongOptionName {
   const char* word;
@@ -90,6 +90,7 @@ constexpr LongOptionName long_options[] = {
     {"--help", LONG_HELP, false},
     {"--version", LONG_VERSION, false},
     {"--deps", LONG_DEPS, false},
+    {"--deps-target", LONG_DEPS_TARGET, false},
     {"--diagnostics=gnu", LONG_GNU_DIAGNOSTICS, false},
     {"--fatal-warnings", LONG_FATAL_WARNINGS, false},
     {"--limit-lines=", LONG_LIMIT_LINES, true},
@@ -102,7 +103,7 @@ const LongOptionName* find_long_option(const std::string& arg) {
   return nullptr;
 }
 
-// The long option at args[i]; --deps takes the next argument as its file.
+// The long option at args[i]; --deps and --deps-target take the next argument.
 // Returns an exit status when the run ends here. --help and --version are
 // asked for, so -q does not silence them.
 std::optional<int> read_long_option(Assembler& as, const LongOptionName& name, const std::vector<std::string>& args,
@@ -117,6 +118,13 @@ std::optional<int> read_long_option(Assembler& as, const LongOptionName& name, c
         return 1;
       }
       o.deps_name = args[++i];
+      return std::nullopt;
+    case LONG_DEPS_TARGET:
+      if (i + 1 >= args.size()) {
+        as.say("\n>>>ERROR - Target name missing after --deps-target");
+        return 1;
+      }
+      o.deps_targets.push_back(args[++i]);
       return std::nullopt;
     case LONG_GNU_DIAGNOSTICS: o.gnu_diagnostics = true; return std::nullopt;
     case LONG_FATAL_WARNINGS: o.fatal_warnings = true; return std::nullopt;

@@ -30,6 +30,7 @@ struct Options {
   std::string source_name, object_name, listing_name, rom_name, tester_name, error_name;
   std::string temp_macro_name;  ///< empty unless -t gives one
   std::string deps_name;        ///< --deps FILE: the dependency file, empty when not asked for
+  std::vector<std::string> deps_targets;  ///< --deps-target NAME, each: the rule's targets instead of the outputs
 
   /// Entry 0 is the directory of the file being read; then -i, then A_DIR.
   std::vector<std::string> include_dirs;
