@@ -415,8 +415,8 @@ TEST_F(Smoke, CopyOfTheOwnTesterFileIsAnError) {
 
 TEST_F(Smoke, LongOptionsAndStandardInput) {
   EXPECT_EQ(0, run("--help"));
-  for (const char* name : {"--deps FILE", "--deps-target NAME", "--diagnostics=gnu", "--fatal-warnings", "--limit-lines=N", "--version",
-                           "A_DIR"}) {
+  for (const char* name : {"--deps FILE", "--deps-target NAME", "--diagnostics=gnu", "--fatal-warnings",
+                           "--limit-lines=N", "--version", "A_DIR", "SOURCE_DATE_EPOCH"}) {
     EXPECT_NE(std::string::npos, read("out.txt").find(name)) << name;
   }
   EXPECT_EQ(0, run("--version"));
@@ -490,6 +490,36 @@ TEST_F(Smoke, SourceDateEpochMakesRunsReproducible) {
   EXPECT_NE(std::string::npos, read("out.txt").find("\n>> invalid SOURCE_DATE_EPOCH : yesterday\n")) << read("out.txt");
   EXPECT_FALSE(fs::exists(dir / "c.obj"));
   EXPECT_FALSE(fs::exists(dir / "c.lst"));
+}
+
+// Two files of one run under one name: by another path, through a link
+// or before either exists, the run stops before it writes or removes a file.
+TEST_F(Smoke, SharedOutputNamesStopTheRun) {
+  write("p.asm", " .word 1\n");
+  write("old.obj", "an earlier object");
+  fs::create_directory(dir / "out");
+  fs::create_symlink("p.asm", dir / "link.asm");
+  struct Case {
+    const char* args;
+    const char* message;
+  } cases[] = {
+      {"p.asm old.obj out/x.lst ./old.obj", "output file ./old.obj is also the object file"},
+      {"p.asm out/o.obj l.lst ./out/o.obj", "output file ./out/o.obj is also the object file"},  // neither exists
+      {"p.asm o.obj out/../l.lst r.txt l.lst", "output file l.lst is also the listing file"},
+      {"p.asm link.asm", "output file link.asm is also the source file"},
+      {"p.asm o.obj --f --deps ./o.err", "output file ./o.err is also the error file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    EXPECT_EQ(1, run(c.args));
+    EXPECT_NE(std::string::npos, read("out.txt").find(std::string("\n>> ") + c.message + "\n")) << read("out.txt");
+    std::set<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(dir)) {
+      names.insert(e.path().lexically_relative(dir).string());
+    }
+    EXPECT_EQ((std::set<std::string>{"p.asm", "old.obj", "out", "link.asm", "out.txt"}), names);
+    EXPECT_EQ("an earlier object", read("old.obj"));
+  }
 }
 
 std::string readme_text() {

@@ -129,7 +129,8 @@ std::optional<int> read_long_option(Assembler& as, const LongOptionName& name, c
     case LONG_GNU_DIAGNOSTICS: o.gnu_diagnostics = true; return std::nullopt;
     case LONG_FATAL_WARNINGS: o.fatal_warnings = true; return std::nullopt;
     case LONG_LIMIT_LINES: {
-      std::optional<uint64_t> count = parse_decimal(std::string_view(args[i]).substr(std::string_view(name.word).size()));
+      std::string_view value = std::string_view(args[i]).substr(std::string_view(name.word).size());
+      std::optional<uint64_t> count = parse_decimal(value);
       if (!count) {
         as.say(strprintf("\n>>>ERROR - Not a line count: %s", args[i].c_str()));
         return 1;
@@ -188,6 +189,7 @@ std::vector<std::string> expand_response_file(Assembler& as, const std::vector<s
   if (args.size() < 3 || args[1] != "--a") return args;
   std::optional<std::string> text = as.host.read_file(args[2]);
   if (!text) throw FatalError{strprintf("\n>> cannot open response file : %s\n", args[2].c_str())};
+  as.options.response_name = args[2];
   std::vector<std::string> out{args[0]};
   size_t i = 0;
   while (i < text->size()) {

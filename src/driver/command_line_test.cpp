@@ -327,7 +327,8 @@ TEST(CommandLine, LimitLinesBoundsEachPass) {
       {{"--limit-lines=0"}, 0, 0, "Assembler run completed"},
       {{"--limit-lines=1", "--limit-lines=9"}, 0, 9, "Assembler run completed"},  // the last one counts
       {{"--limit-lines=18446744073709551615"}, 0, UINT64_MAX, "Assembler run completed"},
-      {{"--limit-lines=18446744073709551616"}, 1, 100000000, "\n>>>ERROR - Not a line count: --limit-lines=18446744073709551616"},
+      {{"--limit-lines=18446744073709551616"}, 1, 100000000,
+       "\n>>>ERROR - Not a line count: --limit-lines=18446744073709551616"},
       {{"--limit-lines="}, 1, 100000000, "\n>>>ERROR - Not a line count: --limit-lines="},
       {{"--limit-lines=-1"}, 1, 100000000, "\n>>>ERROR - Not a line count: --limit-lines=-1"},
       {{"--limit-lines=1e6"}, 1, 100000000, "\n>>>ERROR - Not a line count: --limit-lines=1e6"},

@@ -95,15 +95,35 @@ void open_run_files(Assembler& as) {
   }
 }
 
-// Writing an output over the source would lose it (the object name is
-// removed before the passes, a listing renamed over it afterwards): such a
-// run stops before it touches a file.
-std::optional<int> refuse_output_over_source(Assembler& as) {
-  std::optional<std::string> source = as.host.file_identity(as.options.source_name);
-  if (!source) return std::nullopt;
-  for (const std::string* name : output_names(as.options)) {
-    if (as.host.file_identity(*name) == source) {
-      as.say(strprintf("\n>> output file is the source file : %s\n", name->c_str()));
+// What file a name stands for: the file it opens when there is one; else
+// the directory it would be made in with its last part, so that "o.obj" and
+// "./o.obj" meet before either exists; else the name as given.
+std::string file_key(Host& host, const std::string& name) {
+  if (std::optional<std::string> id = host.file_identity(name)) return "file " + *id;
+  size_t slash = name.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : name.substr(0, slash + 1);
+  std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
+  if (last.empty() || last == "." || last == "..") return "name " + name;
+  if (std::optional<std::string> id = host.file_identity(dir)) return "in " + *id + "/" + last;
+  return "name " + name;
+}
+
+// Two files of one run under one name lose one of them: an output written
+// over the source or the response file, or over another output (a ROM image
+// named like the object replaces it). Such a run stops before it writes or
+// removes a file. Names are compared by the files they stand for, so
+// another path or a link to the same file counts. Files read during the passes (copy
+// and include files, libraries) are met after the outputs are open: a run
+// finds none of its outputs there.
+std::optional<int> refuse_shared_names(Assembler& as) {
+  std::vector<RunFile> files = run_files(as.options);
+  std::vector<std::string> keys;
+  for (const RunFile& f : files) keys.push_back(file_key(as.host, *f.name));
+  for (size_t later = 0; later < files.size(); ++later) {
+    if (!files[later].written) continue;
+    for (size_t earlier = 0; earlier < later; ++earlier) {
+      if (keys[earlier] != keys[later]) continue;
+      as.say(strprintf("\n>> output file %s is also the %s file\n", files[later].name->c_str(), files[earlier].kind));
       return 1;
     }
   }
@@ -163,7 +183,7 @@ int assemble(Assembler& as, const std::vector<std::string>& raw_args) {
   build_name_tables(as);
   if (std::optional<int> status = read_command_line(as, args)) return *status;
   take_run_time(as);
-  if (std::optional<int> status = refuse_output_over_source(as)) return *status;
+  if (std::optional<int> status = refuse_shared_names(as)) return *status;
   remove_stale_outputs(as);
   open_run_files(as);
   if (std::optional<std::string> a_dir = as.host.get_env("A_DIR")) add_a_dir_entries(as, *a_dir);

@@ -11,8 +11,9 @@ TEST(Usage, HelpNamesEveryOptionAndFileName) {
   const std::string help = usage_text();
   for (const char* name : {"-a ", "-b ", "-c ", "-dNAME", "-g ", "-iDIR", "-l ", "-q ", "-s ", "-tNAME", "-v ",
                            "-x ", "-z ", "-? ", "--f ", "--d ", "--s ", "--t ", "--a ", "--help ", "--version ",
-                           "--deps FILE", "--deps-target NAME", "--diagnostics=gnu", "--fatal-warnings", "--limit-lines=N", "source ", "object ",
-                           "listing ", "rom ", "tester ", "error ", ".asm", ".obj", ".lst", ".txt", ".tst", ".err",
+                           "--deps FILE", "--deps-target NAME", "--diagnostics=gnu", "--fatal-warnings",
+                           "--limit-lines=N", "source ", "object ", "listing ", "rom ", "tester ", "error ", ".asm",
+                           ".obj", ".lst", ".txt", ".tst", ".err",
                            "A_DIR", "SOURCE_DATE_EPOCH", "standard input", "stdin"}) {
     EXPECT_NE(std::string::npos, help.find(name)) << name;
   }
