@@ -430,7 +430,7 @@ TEST_F(Smoke, LongOptionsAndStandardInput) {
   const std::string program = "'" TAVASM_PROGRAM "' ";
   EXPECT_EQ(1, shell(program + "main -iinc -q --diagnostics=gnu > out.txt 2> err.txt"));
   EXPECT_EQ("", read("out.txt"));
-  EXPECT_EQ("inc/defs.inc:2: error: INVALID OPCODE\n", read("err.txt"));
+  EXPECT_EQ("inc/defs.inc:2: error: INVALID OPCODE (operation nonsense)\n", read("err.txt"));
 
   write("warn.asm", " .byte 300\n");
   EXPECT_EQ(0, run("warn -q"));
@@ -641,12 +641,20 @@ TEST_F(BuildTree, CMakeRebuildsWhenAnIncludedFileChanges) {
 TEST_F(Smoke, EditorErrorListsReadTheGnuLines) {
   const std::string readme = readme_text();
   fs::create_directory(dir / "inc");
-  write("inc/defs.inc", "; definitions\n nonsense\n .byte 300\n");
+  write("inc/defs.inc", "; definitions\n nonsense\n .byte 300\n .mmsg \"fyi\"\n");
   write("main.asm", " .copy defs.inc\n");
   EXPECT_EQ(1, shell("'" TAVASM_PROGRAM "' -q --diagnostics=gnu -iinc main 2> err.txt"));
+  // And a fatal error, where the bound on the lines read stops the run.
+  EXPECT_EQ(1, shell("'" TAVASM_PROGRAM "' -q --diagnostics=gnu --limit-lines=3 -iinc main 2>> err.txt"));
   const std::string log = read("err.txt");
-  ASSERT_EQ("inc/defs.inc:2: error: INVALID OPCODE\ninc/defs.inc:3: warning: WARNING - VALUE TRUNCATED\n", log);
-  const std::string expected = "inc/defs.inc:2:e:INVALID OPCODE\ninc/defs.inc:3:w:WARNING - VALUE TRUNCATED\n";
+  ASSERT_EQ("inc/defs.inc:2: error: INVALID OPCODE (operation nonsense)\n"
+            "inc/defs.inc:3: warning: WARNING - VALUE TRUNCATED\n"
+            "inc/defs.inc:4: note: fyi\n"
+            "inc/defs.inc:3: fatal error: run stopped : more than 3 source lines read\n",
+            log);
+  const std::string expected =
+      "inc/defs.inc:2:e:INVALID OPCODE (operation nonsense)\ninc/defs.inc:3:w:WARNING - VALUE TRUNCATED\n"
+      "inc/defs.inc:4:n:fyi\ninc/defs.inc:3:e:run stopped : more than 3 source lines read\n";
 
   // The JSON string of the problem matcher's pattern, unescaped.
   std::smatch m;

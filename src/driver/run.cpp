@@ -12,6 +12,7 @@
 #include "driver/directives.h"
 #include "driver/passes.h"
 #include "expr/builtins.h"
+#include "listing/gnu_diagnostics.h"
 #include "output/rom_image.h"
 #include "sections/object_file.h"
 #include "symbols/predefined.h"
@@ -229,6 +230,7 @@ int run_assembler(Assembler& as, const std::vector<std::string>& args) {
     status = assemble(as, args);
   } catch (const FatalError& e) {
     if (!as.options.quiet || e.ignores_quiet) as.host.console_write(e.text);
+    write_gnu_fatal(as, e.text);
     remove_unfinished_outputs(as);
     status = 1;
   } catch (const std::bad_alloc&) {

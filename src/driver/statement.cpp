@@ -44,7 +44,7 @@ void run_directive(Assembler& as, Operation* op) {
   if (handler) {
     handler(as);
   } else {
-    report_message(as, MSG_INVALID_OPCODE);
+    report_message_about(as, MSG_INVALID_OPCODE, "operation " + op->name);
   }
   if (as.stmt.has_label) define_statement_label(as);
 }
@@ -80,7 +80,7 @@ void dispatch_operation(Assembler& as) {
   as.stmt.current_operation = op;
   if (!op) {
     // The label still marks this place ("LOOP :" defines LOOP).
-    report_message(as, MSG_INVALID_OPCODE);
+    report_message_about(as, MSG_INVALID_OPCODE, s.token_text.empty() ? std::string() : "operation " + s.token_text.str());
     if (as.stmt.has_label) define_statement_label(as);
     return;
   }

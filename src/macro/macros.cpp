@@ -43,11 +43,18 @@ void flush_pending(Assembler& as) {
   as.stmt.listing_due = false;
 }
 
+// The path of the file being read, as --diagnostics=gnu names it.
+const std::string& source_path(const Assembler& as) {
+  const InputFrame& file = as.source.input.top();
+  return file.path.empty() ? file.file_name : file.path;
+}
+
 // A definition read from a source file goes straight into the temporary
-// file; lines starting with "!" are listed but not stored.
+// file, each line noted with its place in the source; lines starting with
+// "!" are listed but not stored.
 uint64_t store_definition(Assembler& as, const std::string& header) {
   uint64_t position = temp_macro_end(as);
-  write_temp_macro_text(as, header + "\n");
+  write_temp_macro_text(as, header + "\n", &source_path(as), as.source.input.top().line);
   if (!as.pass.pass_one && line_listed(as)) print_listing_line(as, true, as.stmt.listing_form);
   flush_pending(as);
   int nesting = 0;
@@ -59,7 +66,7 @@ uint64_t store_definition(Assembler& as, const std::string& header) {
       return position;
     }
     if (as.source.line[0] != '!') {
-      write_temp_macro_text(as, as.source.line);
+      write_temp_macro_text(as, as.source.line, &source_path(as), as.source.input.top().line);
       if (ends_definition(as, nesting)) return position;  // the statement loop lists the .endm line
     }
     if (!as.pass.pass_one && line_listed(as, true)) print_listing_line(as, true, FORM_PLAIN);
@@ -241,6 +248,7 @@ void invoke_macro(Assembler& as, Operation& entry) {
   flush_pending(as);
   if (entry.entry_kind == ENTRY_LIBRARY_MACRO && !load_library_macro(as, entry)) return;
   if (!begin_expansion(as, entry.macro_position)) return;
+  as.macro.levels.back().name = entry.name;
   read_header(as, entry);
   bind_parameters(as, args);
   as.stmt.listing_due = false;
@@ -280,7 +288,7 @@ bool begin_expansion(Assembler& as, uint64_t position) {
   frame.list_source = caller.list_source;
   input.push(std::move(frame));
   ++m.macro_depth;
-  m.levels.push_back({m.current_invocation, as.cond.loop_depth});
+  m.levels.push_back({m.current_invocation, as.cond.loop_depth, {}});
   begin_local_substs(as, m.macro_depth);
   m.current_invocation = ++m.invocation_count;
   return true;
