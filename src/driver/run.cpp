@@ -113,9 +113,9 @@ std::string file_key(Host& host, const std::string& name) {
 // over the source or the response file, or over another output (a ROM image
 // named like the object replaces it). Such a run stops before it writes or
 // removes a file. Names are compared by the files they stand for, so
-// another path or a link to the same file counts. Files read during the passes (copy
-// and include files, libraries) are met after the outputs are open: a run
-// finds none of its outputs there.
+// another path or a link to the same file counts. Files read during the
+// passes (copy and include files, libraries) are met after the outputs are
+// open: a run finds none of its outputs there.
 std::optional<int> refuse_shared_names(Assembler& as) {
   std::vector<RunFile> files = run_files(as.options);
   std::vector<std::string> keys;
