@@ -212,7 +212,8 @@ TEST_F(Smoke, KeepsTheMacroFileOnlyWhenAsked) {
 
   // Killed by a signal no handler sees, once the run has begun (its error
   // file is there): a run without macros leaves nothing.
-  write("big.asm", " .loop 2000\n .loop 1000\n .word 1\n .endloop\n .endloop\n");
+  // Far more than any build reads in the time before the kill.
+  write("big.asm", " .loop 65535\n .loop 1000\n .word 1\n .endloop\n .endloop\n");
   for (const std::string& name : leftovers()) fs::remove(dir / name);
   pid_t pid = start_program(dir, {"big.asm", "--f", "-q"});
   ASSERT_GT(pid, 0);
