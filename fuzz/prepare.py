@@ -21,7 +21,7 @@ def table_names():
     """Quoted names from the rows of the tables the assembler enters."""
     names = set()
     for rel, pattern in [("src/driver/directives.cpp", r'\{"([.$][A-Z]+)", DIR_'),
-                         ("src/target/instruction_table.cpp", r'\{"([A-Za-z0-9]+)", (?:CLASS_|\d)'),
+                         ("src/isa/instruction_table.cpp", r'\{"([A-Za-z0-9]+)", (?:CLASS_|\d)'),
                          ("src/expr/builtins.cpp", r'\{"(\$[A-Z]+)"')]:
         names.update(re.findall(pattern, (ROOT / rel).read_text()))
     return sorted(names)

@@ -164,7 +164,9 @@ std::optional<std::string> FakeHost::get_env(const std::string& name) {
   return it->second;
 }
 
-std::tm FakeHost::local_time(int64_t seconds) {
+std::tm FakeHost::local_time(int64_t seconds) { return utc_time(seconds + local_offset); }
+
+std::tm FakeHost::utc_time(int64_t seconds) {
   std::time_t t = static_cast<std::time_t>(seconds);
   std::tm result{};
   gmtime_r(&t, &result);

@@ -21,6 +21,7 @@ class FakeHost : public Host {
   std::optional<std::string> stdin_text;      ///< standard input read whole (source "-")
   std::map<std::string, std::string> env;
   int64_t clock = 851220000;  // a fixed moment, so listings and objects are stable
+  int64_t local_offset = 0;   ///< seconds the local time zone is ahead of UTC
   int unique_counter = 0;
   /// Writes to the named file fail (a unique file made from "<name>.XXXXXX"
   /// takes the limits of <name>, as an output written under it does) after this many bytes (disk full).
@@ -55,6 +56,7 @@ class FakeHost : public Host {
   std::optional<std::string> get_env(const std::string& name) override;
   int64_t now() override { return clock; }
   std::tm local_time(int64_t seconds) override;
+  std::tm utc_time(int64_t seconds) override;
 
   bool has(const std::string& name) const { return files.count(name) != 0; }
   /// The names of every file there is, in order.

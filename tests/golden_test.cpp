@@ -1,6 +1,7 @@
 // Golden cases: each directory under tests/cases/<area>/<case>/ holds an
 // input.asm (with any files it copies), optionally an "args" file (one word
-// a line), and the expected outputs. Every expected.* present is compared;
+// a line) and an "env" file (NAME=VALUE a line, the run's environment), and
+// the expected outputs. Every expected.* present is compared;
 // a missing one is not checked. expected.dump and expected.romdump hold
 // tavdump's view of the object file and the ROM image the run wrote.
 // Setting TAVASM_REGEN=1 rewrites the expected files that exist from the
@@ -73,8 +74,15 @@ void run_case(const fs::path& dir, AsmFixture& f) {
   for (const auto& entry : fs::recursive_directory_iterator(dir)) {
     if (!entry.is_regular_file()) continue;
     std::string rel = fs::relative(entry.path(), dir).generic_string();
-    if (rel.rfind("expected.", 0) == 0 || rel == "args") continue;
+    if (rel.rfind("expected.", 0) == 0 || rel == "args" || rel == "env") continue;
     f.host.files[rel] = slurp(entry.path());
+  }
+  if (fs::exists(dir / "env")) {
+    std::istringstream in(slurp(dir / "env"));
+    for (std::string line; std::getline(in, line);) {
+      size_t equals = line.find('=');
+      if (equals != std::string::npos) f.host.env[line.substr(0, equals)] = line.substr(equals + 1);
+    }
   }
   if (fs::exists(dir / "args")) {
     std::istringstream in(slurp(dir / "args"));

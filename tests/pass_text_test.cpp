@@ -5,6 +5,8 @@
 // diagnostics.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "asm_fixture.h"
 
 namespace {
@@ -181,30 +183,77 @@ TEST(PassText, OutputsOfTheRunAreNotInputs) {
   }
 }
 
-// A run whose outputs would replace or remove its source stops before it
-// touches a file.
-TEST(PassText, OutputOverTheSourceStopsTheRun) {
+// A run whose outputs would replace or remove its source, its response
+// file or one another stops before it touches a file. The later of the two
+// in the order source, response, object, listing, ROM image, tester, error,
+// dependency and temporary macro file is named, and the part of the other.
+TEST(PassText, SharedNamesStopTheRun) {
   struct Case {
     std::vector<std::string> args;
-    const char* source;
-    const char* output;
+    const char* message;
   } cases[] = {
-      {{"p.obj"}, "p.obj", "p.obj"},
-      {{"p.asm", "p.asm"}, "p.asm", "p.asm"},
-      {{"p.lst", "-l"}, "p.lst", "p.lst"},
-      {{"p.asm", "-tp.asm"}, "p.asm", "p.asm"},
-      {{"p.err", "--f"}, "p.err", "p.err"},
-      {{"p.asm", "--deps", "p.asm"}, "p.asm", "p.asm"},
+      // over the source
+      {{"p.obj"}, "output file p.obj is also the source file"},
+      {{"p.asm", "p.asm"}, "output file p.asm is also the source file"},
+      {{"p.lst", "-l"}, "output file p.lst is also the source file"},
+      {{"p.asm", "-tp.asm"}, "output file p.asm is also the source file"},
+      {{"p.err", "--f"}, "output file p.err is also the source file"},
+      {{"p.asm", "--deps", "p.asm"}, "output file p.asm is also the source file"},
+      {{"p.asm", "o.obj", "l.lst", "p.asm"}, "output file p.asm is also the source file"},
+      {{"p.asm", "o.obj", "l.lst", "r.txt", "p.asm"}, "output file p.asm is also the source file"},
+      // over one another
+      {{"p.asm", "o.obj", "l.lst", "o.obj"}, "output file o.obj is also the object file"},
+      {{"p.asm", "o.obj", "o.obj"}, "output file o.obj is also the object file"},
+      {{"p.asm", "o.obj", "l.lst", "r.txt", "l.lst"}, "output file l.lst is also the listing file"},
+      {{"p.asm", "o.obj", "l.lst", "r.txt", "r.txt"}, "output file r.txt is also the ROM image file"},
+      {{"p.asm", "o.err", "--f"}, "output file o.err is also the object file"},  // the error file is named after it
+      {{"p.asm", "-l", "--deps", "p.lst"}, "output file p.lst is also the listing file"},
+      {{"p.asm", "--t", "-tp.tst"}, "output file p.tst is also the tester file"},
+      {{"p.asm", "--deps", "mac.tmp", "-tmac.tmp"}, "output file mac.tmp is also the dependency file"},
+      {{"p.asm", "-a", "o.obj", "x.lst", "x.lst"}, "output file x.lst is also the listing file"},
+      {{"p.asm", "o.obj", "l.lst", "r.txt", "x.err", "x.err", "--f"}, "output file x.err is also the tester file"},
+      // over the response file, whose words are the command line
+      {{"--a", "p.obj"}, "output file p.obj is also the response file"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.args[0] + " " + c.args.back());
+    std::string trace;
+    for (const std::string& a : c.args) trace += a + " ";
+    SCOPED_TRACE(trace);
     AsmFixture f;
-    f.host.files[c.source] = " .word 1\n";
+    f.host.files["p.asm"] = " .word 1\n";
+    f.host.files["p.obj"] = c.args[0] == "--a" ? "p.asm p.obj" : "an earlier object";
+    std::string earlier = f.host.files["p.obj"];
     EXPECT_EQ(1, f.run(c.args));
-    EXPECT_NE(std::string::npos, f.console().find(std::string(">> output file is the source file : ") + c.output))
-        << f.console();
-    EXPECT_EQ(" .word 1\n", f.file(c.source));
-    EXPECT_EQ(1u, f.host.files.size());  // nothing written, nothing left
+    EXPECT_NE(std::string::npos, f.console().find(std::string("\n>> ") + c.message)) << f.console();
+    // Nothing written, nothing removed.
+    EXPECT_EQ((std::set<std::string>{"p.asm", "p.obj"}), f.host.file_names());
+    EXPECT_EQ(" .word 1\n", f.file("p.asm"));
+    EXPECT_EQ(earlier, f.file("p.obj"));
+  }
+}
+
+// A name shared with an output that is not written, or with a name that is
+// no file of the run, is no clash.
+TEST(PassText, NamesOfFilesNotWrittenMayMeet) {
+  struct Case {
+    std::vector<std::string> args;
+    std::set<std::string> files;  ///< after the run
+  } cases[] = {
+      {{"p.asm", "p.asm", "-a"}, {"p.asm", "p.lst", "p.obj"}},  // -a writes no object
+      {{"p.asm", "-a", "x.lst", "x.lst"}, {"p.asm", "p.obj", "x.lst"}},
+      {{"p.asm", "-l", "-tp.tst"}, {"p.asm", "p.lst", "p.obj"}},  // no tester file, and no macro file either
+      {{"p.asm", "--deps", "p.d", "--deps-target", "p.asm"}, {"p.asm", "p.obj", "p.d"}},
+  };
+  for (const Case& c : cases) {
+    std::string trace;
+    for (const std::string& a : c.args) trace += a + " ";
+    SCOPED_TRACE(trace);
+    AsmFixture f;
+    f.host.files["p.asm"] = " .word 1\n";
+    f.host.files["p.obj"] = "an earlier object";
+    EXPECT_EQ(0, f.run(c.args)) << f.console();
+    EXPECT_EQ(c.files, f.host.file_names());
+    EXPECT_EQ(" .word 1\n", f.file("p.asm"));
   }
 }
 

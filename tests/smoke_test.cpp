@@ -120,13 +120,6 @@ TEST_F(Smoke, MissingSourceAndIncludeDirectory) {
   EXPECT_EQ(1, run("main"));  // not found without the directory
 }
 
-TEST_F(Smoke, KeepsTheMacroFileOnlyWhenAsked) {
-  write("k.asm", "");
-  EXPECT_EQ(0, run("k --d"));
-  EXPECT_EQ(1u, leftovers().size());
-  EXPECT_EQ(0, run("k"));
-  EXPECT_EQ(1u, leftovers().size());
-}
 
 TEST_F(Smoke, ParallelRunsWithLargeSectionsDoNotInterfere) {
   // Sections past 64000 bytes spill to scratch files; two runs in one
@@ -203,6 +196,35 @@ long long size_of_prefixed(const fs::path& dir, const std::string& prefix) {
     return ec ? 0 : static_cast<long long>(size);
   }
   return -1;
+}
+
+// The macro file is made with the first definition: a run without macros
+// makes none, so none can stay, even when a SIGKILL ends it.
+TEST_F(Smoke, KeepsTheMacroFileOnlyWhenAsked) {
+  write("k.asm", "");
+  EXPECT_EQ(0, run("k --d"));
+  EXPECT_TRUE(leftovers().empty());
+  write("k.asm", "M .macro\n .word 1\n .endm\n M\n");
+  EXPECT_EQ(0, run("k --d"));
+  EXPECT_EQ(1u, leftovers().size());
+  EXPECT_EQ(0, run("k"));
+  EXPECT_EQ(1u, leftovers().size());
+
+  // Killed by a signal no handler sees, once the run has begun (its error
+  // file is there): a run without macros leaves nothing.
+  // Far more than any build reads in the time before the kill.
+  write("big.asm", " .loop 65535\n .loop 1000\n .word 1\n .endloop\n .endloop\n");
+  for (const std::string& name : leftovers()) fs::remove(dir / name);
+  pid_t pid = start_program(dir, {"big.asm", "--f", "-q"});
+  ASSERT_GT(pid, 0);
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (!fs::exists(dir / "big.err") && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  kill(pid, SIGKILL);
+  EXPECT_EQ(-1, wait_bounded(pid, std::chrono::seconds(60)));  // killed, not finished
+  EXPECT_TRUE(leftovers().empty());
 }
 
 // A signal in either pass ends the run with 128 plus its number and leaves
@@ -347,7 +369,7 @@ TEST_F(Smoke, DumpProgramReportsBadFilesOnStandardError) {
             "Disassembly of section .data:\nDisassembly of section .bss:\n",
             read("out.txt"));
   EXPECT_EQ(0, run_dump("--version > out.txt"));
-  EXPECT_EQ("tavdump  Version 1.08 [09/96]\n", read("out.txt"));
+  EXPECT_EQ("tavdump 1.08\ntavdump  Version 1.08 [09/96]\n", read("out.txt"));
 }
 
 // The benchmark's million-line source: assembled, disassembled into a
@@ -394,11 +416,14 @@ TEST_F(Smoke, CopyOfTheOwnTesterFileIsAnError) {
 
 TEST_F(Smoke, LongOptionsAndStandardInput) {
   EXPECT_EQ(0, run("--help"));
-  for (const char* name : {"--deps FILE", "--diagnostics=gnu", "--fatal-warnings", "--version", "A_DIR"}) {
+  for (const char* name : {"--deps FILE", "--deps-target NAME", "--diagnostics=gnu", "--fatal-warnings",
+                           "--limit-lines=N", "--version", "A_DIR", "SOURCE_DATE_EPOCH"}) {
     EXPECT_NE(std::string::npos, read("out.txt").find(name)) << name;
   }
   EXPECT_EQ(0, run("--version"));
-  EXPECT_EQ("TAVRIX Macro Assembler  Version 1.08 [09/96]\n", read("out.txt"));
+  EXPECT_EQ("tavasm 1.08\nTAVRIX Macro Assembler  Version 1.08 [09/96]\n"
+            "Copyright (c) 1996 TAVRIX Microsystems. All rights reserved.\n",
+            read("out.txt"));
 
   fs::create_directory(dir / "inc");
   write("inc/defs.inc", "; definitions\n nonsense\n");
@@ -406,7 +431,7 @@ TEST_F(Smoke, LongOptionsAndStandardInput) {
   const std::string program = "'" TAVASM_PROGRAM "' ";
   EXPECT_EQ(1, shell(program + "main -iinc -q --diagnostics=gnu > out.txt 2> err.txt"));
   EXPECT_EQ("", read("out.txt"));
-  EXPECT_EQ("inc/defs.inc:2: error: INVALID OPCODE\n", read("err.txt"));
+  EXPECT_EQ("inc/defs.inc:2: error: INVALID OPCODE (operation nonsense)\n", read("err.txt"));
 
   write("warn.asm", " .byte 300\n");
   EXPECT_EQ(0, run("warn -q"));
@@ -420,12 +445,82 @@ TEST_F(Smoke, LongOptionsAndStandardInput) {
   EXPECT_EQ("", read("out.txt"));
   EXPECT_TRUE(fs::exists(dir / "stdin.obj"));
   EXPECT_EQ("stdin.obj: \\\n  defs.inc\n\ndefs.inc:\n", read("piped.d"));
+  // Every output written is a target, or the names --deps-target gives.
+  write("two.asm", " .copy defs.inc\n");
+  EXPECT_EQ(0, run("two -l -z --deps two.d -q"));
+  EXPECT_EQ("two.obj two.lst two.txt: \\\n  two.asm \\\n  defs.inc\n\ndefs.inc:\n", read("two.d"));
+  EXPECT_EQ(0, run("two -l --deps two.d --deps-target firmware --deps-target 'my lst' -q"));
+  EXPECT_EQ("firmware my\\ lst: \\\n  two.asm \\\n  defs.inc\n\ndefs.inc:\n", read("two.d"));
   // A closed standard input is no empty source.
   fs::remove(dir / "stdin.obj");
   EXPECT_EQ(1, shell(program + "- <&- > out.txt 2>&1"));
   EXPECT_NE(std::string::npos, read("out.txt").find("\n>> cannot open source file : -\n")) << read("out.txt");
   EXPECT_FALSE(fs::exists(dir / "stdin.obj"));
   EXPECT_TRUE(leftovers().empty());
+}
+
+// A file that copies itself four times a level asks for about 4^10 copies;
+// the bound on the lines a pass reads ends it at once, with the listing as
+// the record of the failure and no object file.
+TEST_F(Smoke, LineLimitStopsASourceThatCopiesItself) {
+  write("c.asm", " .byte 1\n .copy c.asm\n .copy c.asm\n .copy c.asm\n .copy c.asm\n");
+  pid_t pid = start_program(dir, {"c.asm", "-l", "--limit-lines=20000"});
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(1, wait_bounded(pid, std::chrono::seconds(60)));
+  EXPECT_NE(std::string::npos, read("out.txt").find("\n>> run stopped : more than 20000 source lines read\n"))
+      << read("out.txt");
+  EXPECT_FALSE(fs::exists(dir / "c.obj"));
+  EXPECT_TRUE(fs::exists(dir / "c.lst"));
+  EXPECT_LT(fs::file_size(dir / "c.lst"), 4000000u);
+  EXPECT_TRUE(leftovers().empty());
+}
+
+// With SOURCE_DATE_EPOCH two runs an hour apart in any time zone give the
+// same bytes: the object's time stamp and the listing's date are that time,
+// in UTC. A value that is no such time ends the run before it writes.
+TEST_F(Smoke, SourceDateEpochMakesRunsReproducible) {
+  write("r.asm", " .word 1\n");
+  ASSERT_EQ(0, shell("SOURCE_DATE_EPOCH=1700000000 TZ=UTC-5 '" TAVASM_PROGRAM "' r.asm a.obj a.lst -q"));
+  ASSERT_EQ(0, shell("SOURCE_DATE_EPOCH=1700000000 TZ=UTC+3 '" TAVASM_PROGRAM "' r.asm b.obj b.lst -q"));
+  EXPECT_EQ(read("a.obj"), read("b.obj"));
+  EXPECT_EQ(read("a.lst"), read("b.lst"));
+  EXPECT_EQ(std::string("\x00\xf1\x53\x65", 4), read("a.obj").substr(4, 4));  // 1700000000, little-endian
+  EXPECT_NE(std::string::npos, read("a.lst").find("Tue Nov 14 22:13:20 2023\n")) << read("a.lst");
+
+  EXPECT_EQ(1, shell("SOURCE_DATE_EPOCH=yesterday '" TAVASM_PROGRAM "' r.asm c.obj c.lst > out.txt 2>&1"));
+  EXPECT_NE(std::string::npos, read("out.txt").find("\n>> invalid SOURCE_DATE_EPOCH : yesterday\n")) << read("out.txt");
+  EXPECT_FALSE(fs::exists(dir / "c.obj"));
+  EXPECT_FALSE(fs::exists(dir / "c.lst"));
+}
+
+// Two files of one run under one name: by another path, through a link
+// or before either exists, the run stops before it writes or removes a file.
+TEST_F(Smoke, SharedOutputNamesStopTheRun) {
+  write("p.asm", " .word 1\n");
+  write("old.obj", "an earlier object");
+  fs::create_directory(dir / "out");
+  fs::create_symlink("p.asm", dir / "link.asm");
+  struct Case {
+    const char* args;
+    const char* message;
+  } cases[] = {
+      {"p.asm old.obj out/x.lst ./old.obj", "output file ./old.obj is also the object file"},
+      {"p.asm out/o.obj l.lst ./out/o.obj", "output file ./out/o.obj is also the object file"},  // neither exists
+      {"p.asm o.obj out/../l.lst r.txt l.lst", "output file l.lst is also the listing file"},
+      {"p.asm link.asm", "output file link.asm is also the source file"},
+      {"p.asm o.obj --f --deps ./o.err", "output file ./o.err is also the error file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    EXPECT_EQ(1, run(c.args));
+    EXPECT_NE(std::string::npos, read("out.txt").find(std::string("\n>> ") + c.message + "\n")) << read("out.txt");
+    std::set<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(dir)) {
+      names.insert(e.path().lexically_relative(dir).string());
+    }
+    EXPECT_EQ((std::set<std::string>{"p.asm", "old.obj", "out", "link.asm", "out.txt"}), names);
+    EXPECT_EQ("an earlier object", read("old.obj"));
+  }
 }
 
 std::string readme_text() {
@@ -596,12 +691,20 @@ TEST_F(BuildTree, CMakeRebuildsWhenAnIncludedFileChanges) {
 TEST_F(Smoke, EditorErrorListsReadTheGnuLines) {
   const std::string readme = readme_text();
   fs::create_directory(dir / "inc");
-  write("inc/defs.inc", "; definitions\n nonsense\n .byte 300\n");
+  write("inc/defs.inc", "; definitions\n nonsense\n .byte 300\n .mmsg \"fyi\"\n");
   write("main.asm", " .copy defs.inc\n");
   EXPECT_EQ(1, shell("'" TAVASM_PROGRAM "' -q --diagnostics=gnu -iinc main 2> err.txt"));
+  // And a fatal error, where the bound on the lines read stops the run.
+  EXPECT_EQ(1, shell("'" TAVASM_PROGRAM "' -q --diagnostics=gnu --limit-lines=3 -iinc main 2>> err.txt"));
   const std::string log = read("err.txt");
-  ASSERT_EQ("inc/defs.inc:2: error: INVALID OPCODE\ninc/defs.inc:3: warning: WARNING - VALUE TRUNCATED\n", log);
-  const std::string expected = "inc/defs.inc:2:e:INVALID OPCODE\ninc/defs.inc:3:w:WARNING - VALUE TRUNCATED\n";
+  ASSERT_EQ("inc/defs.inc:2: error: INVALID OPCODE (operation nonsense)\n"
+            "inc/defs.inc:3: warning: WARNING - VALUE TRUNCATED\n"
+            "inc/defs.inc:4: note: fyi\n"
+            "inc/defs.inc:3: fatal error: run stopped : more than 3 source lines read\n",
+            log);
+  const std::string expected =
+      "inc/defs.inc:2:e:INVALID OPCODE (operation nonsense)\ninc/defs.inc:3:w:WARNING - VALUE TRUNCATED\n"
+      "inc/defs.inc:4:n:fyi\ninc/defs.inc:3:e:run stopped : more than 3 source lines read\n";
 
   // The JSON string of the problem matcher's pattern, unescaped.
   std::smatch m;

@@ -55,3 +55,15 @@ void append_hex(std::string& out, uint64_t value, size_t digits) {
   if (n < digits) out.append(digits - n, '0');
   out.append(text + sizeof text - n, n);
 }
+
+std::optional<uint64_t> parse_decimal(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    uint64_t digit = static_cast<uint64_t>(c - '0');
+    if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  return value;
+}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,3 +24,6 @@ char* decimal_digits(uint64_t value, char* end);
 void append_decimal(std::string& out, uint64_t value, size_t width);
 /// "%0*lx": lower-case hexadecimal, at least `digits` digits with leading zeros.
 void append_hex(std::string& out, uint64_t value, size_t digits);
+/// The number that `text` spells in decimal digits alone (no sign, no
+/// blank); none when it is empty, holds anything else or passes 64 bits.
+std::optional<uint64_t> parse_decimal(std::string_view text);

@@ -69,4 +69,6 @@ class Host {
   virtual int64_t now() = 0;
   /// Local calendar time of `seconds`.
   virtual std::tm local_time(int64_t seconds) = 0;
+  /// Calendar time of `seconds` in UTC, the same on every machine.
+  virtual std::tm utc_time(int64_t seconds) = 0;
 };

@@ -186,12 +186,17 @@ TEST(OutputFile, FullDiskFailsTheRunForEveryOutput) {
 // listing is gone like any output that could not be written.
 TEST(OutputFile, FullDiskAtTheEndOfAFailedRun) {
   AsmFixture f;
-  f.limits.max_lines = 6;  // lines read in both passes: pass 2 stops at its third
+  // Pass 1 reads three lines; the copy file has grown when pass 2 reads
+  // it, which then stops at its fourth line.
+  f.limits.max_lines = 3;
+  f.host.files["c.inc"] = " .word 1\n";
+  f.host.changes_after_read["c.inc"] = " .word 1\n .word 2\n .word 3\n .word 4\n";
   f.host.write_limit["t.lst"] = 10;
-  EXPECT_EQ(1, f.assemble(" .word 1\n .word 2\n .word 3\n .word 4\n", {"-l"}));
-  EXPECT_NE(std::string::npos, f.console().find(">> run stopped : more than 6 source lines read")) << f.console();
+  EXPECT_EQ(1, f.assemble(" .copy c.inc\n .word 5\n", {"-l"}));
+  EXPECT_NE(std::string::npos, f.console().find(" PASS 2\n")) << f.console();
+  EXPECT_NE(std::string::npos, f.console().find(">> run stopped : more than 3 source lines read")) << f.console();
   EXPECT_EQ(std::string::npos, f.console().find("cannot write listing file")) << f.console();
-  EXPECT_EQ((std::set<std::string>{"t.asm"}), f.host.file_names());
+  EXPECT_EQ((std::set<std::string>{"t.asm", "c.inc"}), f.host.file_names());
   EXPECT_TRUE(f.host.signal_removals.empty());
 }
 

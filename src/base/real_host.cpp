@@ -281,3 +281,10 @@ std::tm RealHost::local_time(int64_t seconds) {
   localtime_r(&t, &result);
   return result;
 }
+
+std::tm RealHost::utc_time(int64_t seconds) {
+  std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm result{};
+  gmtime_r(&t, &result);
+  return result;
+}

@@ -23,6 +23,7 @@ class RealHost : public Host {
   std::optional<std::string> get_env(const std::string& name) override;
   int64_t now() override;
   std::tm local_time(int64_t seconds) override;
+  std::tm utc_time(int64_t seconds) override;
 };
 
 /// Installs the handler of SIGINT, SIGTERM, SIGHUP and SIGPIPE: it removes the files

@@ -34,14 +34,16 @@ struct PassState {
   std::string run_time_text;  ///< "Tue Dec 22 03:18:13 2026\n"
 };
 
-/// A bound a harness may set on one run; none by default. Every line read
-/// counts, each repetition of a loop body, macro body or copy file again,
-/// so a small source that asks for astronomically much work (loops nested
-/// deep, files that copy themselves many times over) ends with a fatal
-/// error instead of running for hours.
+/// The bound on the source lines one pass reads. Every line read counts,
+/// each repetition of a loop body, macro body or copy file again, so a
+/// small source that asks for astronomically much work (loops nested deep,
+/// files that copy themselves many times over) ends with a fatal error
+/// instead of running for hours. --limit-lines sets it; a harness may set
+/// its own before the run.
 struct RunLimits {
-  uint64_t max_lines = 0;  ///< 0: no bound
-  uint64_t lines_read = 0;
+  static constexpr uint64_t DEFAULT_MAX_LINES = 100'000'000;
+  uint64_t max_lines = DEFAULT_MAX_LINES;  ///< 0: no bound
+  uint64_t lines_read = 0;                 ///< in the current pass
 };
 
 /// The run's output files other than the object file.
@@ -49,6 +51,10 @@ struct RunFiles {
   std::unique_ptr<HostFile> listing_stream;
   std::unique_ptr<HostFile> error_stream;
   std::unique_ptr<HostFile> tester_stream;
+  /// The object and image names are this run's: the earlier files are gone
+  /// and a failure removes whatever stands there. Before, a run that stops
+  /// touches no file.
+  bool outputs_claimed = false;
 };
 
 struct Assembler {

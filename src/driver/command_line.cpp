@@ -2,6 +2,7 @@
 #include "driver/command_line.h"
 
 #include <cstdint>
+#include <string_view>
 
 #include "base/banner.h"
 #include "base/fatal.h"
@@ -73,37 +74,42 @@ bool read_option_group(Assembler& as, const std::string& arg) {
   return true;
 }
 
-enum LongOption : uint8_t { LONG_HELP, LONG_VERSION, LONG_DEPS, LONG_GNU_DIAGNOSTICS, LONG_FATAL_WARNINGS };
+enum LongOption : uint8_t { LONG_HELP, LONG_VERSION, LONG_DEPS, LONG_DEPS_TARGET, LONG_GNU_DIAGNOSTICS,
+                            LONG_FATAL_WARNINGS, LONG_LIMIT_LINES };
 
 struct LongOptionName {
   const char* word;
   LongOption option;
+  bool joined_value;  ///< the word ends in "=" and the value follows it in the same argument
 };
 
-// Matched as whole arguments only, so every other argument that begins
-// with "-" or "--" is still a group of option letters.
+// Matched as whole arguments only (a word ending in "=" as the start of
+// one), so every other argument that begins with "-" or "--" is still a
+// group of option letters.
 constexpr LongOptionName long_options[] = {
-    {"--help", LONG_HELP},
-    {"--version", LONG_VERSION},
-    {"--deps", LONG_DEPS},
-    {"--diagnostics=gnu", LONG_GNU_DIAGNOSTICS},
-    {"--fatal-warnings", LONG_FATAL_WARNINGS},
+    {"--help", LONG_HELP, false},
+    {"--version", LONG_VERSION, false},
+    {"--deps", LONG_DEPS, false},
+    {"--deps-target", LONG_DEPS_TARGET, false},
+    {"--diagnostics=gnu", LONG_GNU_DIAGNOSTICS, false},
+    {"--fatal-warnings", LONG_FATAL_WARNINGS, false},
+    {"--limit-lines=", LONG_LIMIT_LINES, true},
 };
 
 const LongOptionName* find_long_option(const std::string& arg) {
   for (const LongOptionName& name : long_options) {
-    if (arg == name.word) return &name;
+    if (name.joined_value ? arg.rfind(name.word, 0) == 0 : arg == name.word) return &name;
   }
   return nullptr;
 }
 
-// The long option at args[i]; --deps takes the next argument as its file.
+// The long option at args[i]; --deps and --deps-target take the next argument.
 // Returns an exit status when the run ends here. --help and --version are
 // asked for, so -q does not silence them.
-std::optional<int> read_long_option(Assembler& as, LongOption option, const std::vector<std::string>& args,
+std::optional<int> read_long_option(Assembler& as, const LongOptionName& name, const std::vector<std::string>& args,
                                     size_t& i) {
   Options& o = as.options;
-  switch (option) {
+  switch (name.option) {
     case LONG_HELP: as.host.console_write(usage_text()); return 0;
     case LONG_VERSION: as.host.console_write(version_text()); return 0;
     case LONG_DEPS:
@@ -113,8 +119,25 @@ std::optional<int> read_long_option(Assembler& as, LongOption option, const std:
       }
       o.deps_name = args[++i];
       return std::nullopt;
+    case LONG_DEPS_TARGET:
+      if (i + 1 >= args.size()) {
+        as.say("\n>>>ERROR - Target name missing after --deps-target");
+        return 1;
+      }
+      o.deps_targets.push_back(args[++i]);
+      return std::nullopt;
     case LONG_GNU_DIAGNOSTICS: o.gnu_diagnostics = true; return std::nullopt;
     case LONG_FATAL_WARNINGS: o.fatal_warnings = true; return std::nullopt;
+    case LONG_LIMIT_LINES: {
+      std::string_view value = std::string_view(args[i]).substr(std::string_view(name.word).size());
+      std::optional<uint64_t> count = parse_decimal(value);
+      if (!count) {
+        as.say(strprintf("\n>>>ERROR - Not a line count: %s", args[i].c_str()));
+        return 1;
+      }
+      as.limits.max_lines = *count;
+      return std::nullopt;
+    }
   }
   return std::nullopt;
 }
@@ -166,6 +189,7 @@ std::vector<std::string> expand_response_file(Assembler& as, const std::vector<s
   if (args.size() < 3 || args[1] != "--a") return args;
   std::optional<std::string> text = as.host.read_file(args[2]);
   if (!text) throw FatalError{strprintf("\n>> cannot open response file : %s\n", args[2].c_str())};
+  as.options.response_name = args[2];
   std::vector<std::string> out{args[0]};
   size_t i = 0;
   while (i < text->size()) {
@@ -189,7 +213,7 @@ std::optional<int> read_command_line(Assembler& as, const std::vector<std::strin
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (const LongOptionName* name = find_long_option(arg)) {
-      if (std::optional<int> status = read_long_option(as, name->option, args, i)) return status;
+      if (std::optional<int> status = read_long_option(as, *name, args, i)) return status;
     } else if (arg == "-" && positional == 0) {
       o.source_from_stdin = true;  // before any other name: the source, read from standard input
       set_positional(o, positional++, arg);

@@ -226,28 +226,46 @@ TEST(RunFiles, OpeningFailures) {
   EXPECT_EQ("", quiet.console());
 }
 
+// The file is made when the first definition is stored: a run without
+// macros has none, kept or not; one with a macro removes it unless --d keeps it.
 TEST(RunFiles, TemporaryMacroFileLifecycle) {
-  AsmFixture f;
-  f.assemble(" .end\n");
-  for (const auto& [name, contents] : f.host.files) EXPECT_NE(0u, name.rfind("mc", 0)) << name;
-
-  AsmFixture kept;
-  kept.assemble(" .end\n", {"--d"});
-  EXPECT_TRUE(kept.host.has(kept.as->options.temp_macro_name));
-  EXPECT_EQ(0u, kept.as->options.temp_macro_name.rfind("mc", 0));
-
-  AsmFixture named;
-  named.assemble(" .end\n", {"-tmine.tmp", "--d"});
-  EXPECT_TRUE(named.host.has("mine.tmp"));
+  const std::string macro = "M .macro\n .word 1\n .endm\n M\n .end\n";
+  struct Case {
+    const char* what;
+    std::string source;
+    std::vector<std::string> args;
+    const char* kept;  ///< the file left, "mc" for a unique name; null for none
+  } cases[] = {
+      {"no macro", " .end\n", {}, nullptr},
+      {"no macro, --d", " .end\n", {"--d"}, nullptr},
+      {"no macro, -t and --d", " .end\n", {"-tmine.tmp", "--d"}, nullptr},
+      {"a macro", macro, {}, nullptr},
+      {"a macro, --d", macro, {"--d"}, "mc"},
+      {"a macro, -t and --d", macro, {"-tmine.tmp", "--d"}, "mine.tmp"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AsmFixture f;
+    EXPECT_EQ(0, f.assemble(c.source, c.args));
+    std::set<std::string> expected = {"t.asm", "t.obj"};
+    if (c.kept) {
+      const std::string& name = f.as->options.temp_macro_name;
+      EXPECT_EQ(0u, name.rfind(c.kept, 0)) << name;
+      expected.insert(name);
+    }
+    EXPECT_EQ(expected, f.host.file_names());
+    EXPECT_TRUE(f.host.signal_removals.empty());
+  }
 
   AsmFixture unwritable;
   unwritable.host.unwritable.insert("mine.tmp");
-  EXPECT_EQ(1, unwritable.assemble(" .end\n", {"-tmine.tmp", "-q"}));
+  EXPECT_EQ(0, unwritable.assemble(" .end\n", {"-tmine.tmp", "-q"}));  // no macro: no file wanted
+  EXPECT_EQ(1, unwritable.assemble(macro, {"-tmine.tmp", "-q"}));
   EXPECT_EQ("Fatal I/O Error - unable to open temp macro library : mine.tmp.\n", unwritable.console());
 
   AsmFixture no_room;
   no_room.host.unwritable.insert("mcXXXXXX");  // no unique file can be made here
-  EXPECT_EQ(1, no_room.assemble(" .end\n", {"-q"}));
+  EXPECT_EQ(1, no_room.assemble(macro, {"-q"}));
   EXPECT_EQ("Fatal I/O Error - unable to open temp macro library : mcXXXXXX.\n", no_room.console());
 }
 
@@ -289,6 +307,40 @@ TEST(CommandLine, LongOptionsAreWholeWords) {
   AsmFixture no_name;
   EXPECT_EQ(1, no_name.run({"x", "--deps"}));
   EXPECT_EQ("\n>>>ERROR - File name missing after --deps", no_name.console());
+}
+
+// --limit-lines=N bounds the lines each pass reads (both passes read all
+// five lines here, ten in all), 0 lifts the bound; a value that is no
+// count ends the run before any file is touched.
+TEST(CommandLine, LimitLinesBoundsEachPass) {
+  const std::string source = " .word 1\n .word 2\n .word 3\n .word 4\n .word 5\n";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    uint64_t max_lines;
+    const char* console;  ///< expected in the console output
+  } cases[] = {
+      {{}, 0, 100000000, "Assembler run completed"},
+      {{"--limit-lines=5"}, 0, 5, "Assembler run completed"},
+      {{"--limit-lines=4"}, 1, 4, "\n>> run stopped : more than 4 source lines read\n"},
+      {{"--limit-lines=1"}, 1, 1, "\n>> run stopped : more than 1 source lines read\n"},
+      {{"--limit-lines=0"}, 0, 0, "Assembler run completed"},
+      {{"--limit-lines=1", "--limit-lines=9"}, 0, 9, "Assembler run completed"},  // the last one counts
+      {{"--limit-lines=18446744073709551615"}, 0, UINT64_MAX, "Assembler run completed"},
+      {{"--limit-lines=18446744073709551616"}, 1, 100000000,
+       "\n>>>ERROR - Not a line count: --limit-lines=18446744073709551616"},
+      {{"--limit-lines="}, 1, 100000000, "\n>>>ERROR - Not a line count: --limit-lines="},
+      {{"--limit-lines=-1"}, 1, 100000000, "\n>>>ERROR - Not a line count: --limit-lines=-1"},
+      {{"--limit-lines=1e6"}, 1, 100000000, "\n>>>ERROR - Not a line count: --limit-lines=1e6"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "default" : c.args.back());
+    AsmFixture f;
+    EXPECT_EQ(c.status, f.assemble(source, c.args));
+    EXPECT_EQ(c.max_lines, f.as->limits.max_lines);
+    EXPECT_NE(std::string::npos, f.console().find(c.console)) << f.console();
+    EXPECT_EQ(c.status == 0, f.host.has("t.obj"));
+  }
 }
 
 // "-" before any other name is the source, read from standard input; the

@@ -11,24 +11,25 @@ namespace {
 TEST(DependencyFile, RulesAndEscaping) {
   struct Case {
     const char* what;
-    std::string target;
+    std::vector<std::string> targets;
     std::vector<std::string> prerequisites;
     size_t phony_from;
     const char* rules;
   } cases[] = {
-      {"source alone", "a.obj", {"a.asm"}, 1, "a.obj: \\\n  a.asm\n"},
-      {"phony rules after the source", "a.obj", {"a.asm", "inc/x", "m.lib"}, 1,
+      {"source alone", {"a.obj"}, {"a.asm"}, 1, "a.obj: \\\n  a.asm\n"},
+      {"several targets", {"a.obj", "a.lst", "a.txt"}, {"a.asm"}, 1, "a.obj a.lst a.txt: \\\n  a.asm\n"},
+      {"phony rules after the source", {"a.obj"}, {"a.asm", "inc/x", "m.lib"}, 1,
        "a.obj: \\\n  a.asm \\\n  inc/x \\\n  m.lib\n\ninc/x:\n\nm.lib:\n"},
-      {"no source (standard input)", "stdin.obj", {"x"}, 0, "stdin.obj: \\\n  x\n\nx:\n"},
-      {"nothing read", "stdin.obj", {}, 0, "stdin.obj:\n"},
-      {"blank, tab, dollar and hash", "my obj", {"a b.asm", "t\tab", "$x#y"}, 1,
-       "my\\ obj: \\\n  a\\ b.asm \\\n  t\\\tab \\\n  $$x\\#y\n\nt\\\tab:\n\n$$x\\#y:\n"},
+      {"no source (standard input)", {"stdin.obj"}, {"x"}, 0, "stdin.obj: \\\n  x\n\nx:\n"},
+      {"nothing read", {"stdin.obj"}, {}, 0, "stdin.obj:\n"},
+      {"blank, tab, dollar and hash", {"my obj", "$o#"}, {"a b.asm", "t\tab", "$x#y"}, 1,
+       "my\\ obj $$o\\#: \\\n  a\\ b.asm \\\n  t\\\tab \\\n  $$x\\#y\n\nt\\\tab:\n\n$$x\\#y:\n"},
       // make reads "\\" before a blank as one backslash, so one before a blank is doubled.
-      {"backslashes", "o", {"dir\\x", "dir\\ y"}, 1, "o: \\\n  dir\\x \\\n  dir\\\\\\ y\n\ndir\\\\\\ y:\n"},
+      {"backslashes", {"o"}, {"dir\\x", "dir\\ y"}, 1, "o: \\\n  dir\\x \\\n  dir\\\\\\ y\n\ndir\\\\\\ y:\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(c.rules, dependency_rules(c.target, c.prerequisites, c.phony_from));
+    EXPECT_EQ(c.rules, dependency_rules(c.targets, c.prerequisites, c.phony_from));
   }
 }
 
@@ -72,6 +73,43 @@ TEST(DependencyFile, TargetIsTheListingInAbsoluteMode) {
   std::string rules = f.file("main.d");
   EXPECT_EQ(0u, rules.rfind("out.lst: \\\n  main.asm \\\n", 0)) << rules;
   EXPECT_FALSE(f.host.has("x.obj"));
+}
+
+// The rule's targets are every output the run wrote, in the order of the
+// positional names, so that a changed copy file makes each of them again;
+// --deps-target replaces them, given once per target.
+TEST(DependencyFile, TargetsAreEveryOutputWritten) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* targets;
+  } cases[] = {
+      {{}, "main.obj"},
+      {{"-l"}, "main.obj main.lst"},
+      {{"-x", "-z", "--t", "--f"}, "main.obj main.lst main.txt main.tst main.err"},
+      {{"o.obj", "l.lst", "r.txt", "t.tst", "e.log"}, "o.obj l.lst r.txt t.tst"},  // e.log without --f: not written
+      {{"o.obj", "--f"}, "o.obj o.err"},
+      {{"-a", "--t"}, "main.lst main.tst"},
+      {{"-l", "--deps-target", "all"}, "all"},
+      {{"-l", "--deps-target", "a b", "--deps-target", "$(OBJ)"}, "a\\ b $$(OBJ)"},
+  };
+  for (const Case& c : cases) {
+    std::string trace;
+    for (const std::string& a : c.args) trace += a + " ";
+    SCOPED_TRACE(trace);
+    AsmFixture f;
+    add_tree(f.host);
+    std::vector<std::string> args = {"main"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.insert(args.end(), {"-iinc", "-ilib", "--deps", "main.d", "-q"});
+    EXPECT_EQ(0, f.run(args));
+    const std::string prerequisites = TREE_RULES;  // the rules of the tree, after their target
+    EXPECT_EQ(c.targets + prerequisites.substr(prerequisites.find(':')), f.file("main.d"));
+  }
+
+  AsmFixture no_name;
+  no_name.host.files["x.asm"] = "";
+  EXPECT_EQ(1, no_name.run({"x", "--deps", "x.d", "--deps-target"}));
+  EXPECT_EQ("\n>>>ERROR - Target name missing after --deps-target", no_name.console());
 }
 
 TEST(DependencyFile, FailedRunWritesNone) {

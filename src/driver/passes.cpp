@@ -14,6 +14,7 @@ void begin_pass(Assembler& as, bool pass_one) {
   as.say(pass_one ? " PASS 1\n" : " PASS 2\n");
   as.pass.pass_one = pass_one;
   as.pass.end_seen = false;
+  as.limits.lines_read = 0;
   begin_source_pass(as);
   begin_scan_pass(as.scan);
   begin_subst_pass(as);

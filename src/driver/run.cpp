@@ -12,19 +12,39 @@
 #include "driver/directives.h"
 #include "driver/passes.h"
 #include "expr/builtins.h"
+#include "listing/gnu_diagnostics.h"
 #include "output/rom_image.h"
 #include "sections/object_file.h"
 #include "symbols/predefined.h"
 
 namespace {
 
-std::string time_text(Host& host, int64_t seconds) {
+std::string time_text(const std::tm& t) {
   static constexpr const char* days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
   static constexpr const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  std::tm t = host.local_time(seconds);
   return strprintf("%s %s %02d %02d:%02d:%02d %4d\n", days[(t.tm_wday % 7 + 7) % 7], months[(t.tm_mon % 12 + 12) % 12],
                    t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, t.tm_year + 1900);
+}
+
+// The time stamp of the object file and the date of the listing. A build
+// that sets SOURCE_DATE_EPOCH (seconds since 1970) gets that time, shown in
+// UTC, so that the same sources give the same bytes on any machine at any
+// hour. It must fit the object's 32-bit time stamp; a value that is no such
+// number ends the run before any file is touched.
+void take_run_time(Assembler& as) {
+  std::optional<std::string> epoch = as.host.get_env("SOURCE_DATE_EPOCH");
+  if (!epoch) {
+    as.pass.run_time = as.host.now();
+    as.pass.run_time_text = time_text(as.host.local_time(as.pass.run_time));
+    return;
+  }
+  std::optional<uint64_t> seconds = parse_decimal(*epoch);
+  if (!seconds || *seconds > UINT32_MAX) {
+    throw FatalError{strprintf("\n>> invalid SOURCE_DATE_EPOCH : %s\n", epoch->c_str())};
+  }
+  as.pass.run_time = static_cast<int64_t>(*seconds);
+  as.pass.run_time_text = time_text(as.host.utc_time(as.pass.run_time));
 }
 
 std::string write_failure(const char* what, const std::string& name) {
@@ -76,15 +96,35 @@ void open_run_files(Assembler& as) {
   }
 }
 
-// Writing an output over the source would lose it (the object name is
-// removed before the passes, a listing renamed over it afterwards): such a
-// run stops before it touches a file.
-std::optional<int> refuse_output_over_source(Assembler& as) {
-  std::optional<std::string> source = as.host.file_identity(as.options.source_name);
-  if (!source) return std::nullopt;
-  for (const std::string* name : output_names(as.options)) {
-    if (as.host.file_identity(*name) == source) {
-      as.say(strprintf("\n>> output file is the source file : %s\n", name->c_str()));
+// What file a name stands for: the file it opens when there is one; else
+// the directory it would be made in with its last part, so that "o.obj" and
+// "./o.obj" meet before either exists; else the name as given.
+std::string file_key(Host& host, const std::string& name) {
+  if (std::optional<std::string> id = host.file_identity(name)) return "file " + *id;
+  size_t slash = name.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : name.substr(0, slash + 1);
+  std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
+  if (last.empty() || last == "." || last == "..") return "name " + name;
+  if (std::optional<std::string> id = host.file_identity(dir)) return "in " + *id + "/" + last;
+  return "name " + name;
+}
+
+// Two files of one run under one name lose one of them: an output written
+// over the source or the response file, or over another output (a ROM image
+// named like the object replaces it). Such a run stops before it writes or
+// removes a file. Names are compared by the files they stand for, so
+// another path or a link to the same file counts. Files read during the
+// passes (copy and include files, libraries) are met after the outputs are
+// open: a run finds none of its outputs there.
+std::optional<int> refuse_shared_names(Assembler& as) {
+  std::vector<RunFile> files = run_files(as.options);
+  std::vector<std::string> keys;
+  for (const RunFile& f : files) keys.push_back(file_key(as.host, *f.name));
+  for (size_t later = 0; later < files.size(); ++later) {
+    if (!files[later].written) continue;
+    for (size_t earlier = 0; earlier < later; ++earlier) {
+      if (keys[earlier] != keys[later]) continue;
+      as.say(strprintf("\n>> output file %s is also the %s file\n", files[later].name->c_str(), files[earlier].kind));
       return 1;
     }
   }
@@ -97,6 +137,7 @@ std::optional<int> refuse_output_over_source(Assembler& as) {
 // a file of its name is left alone.
 void remove_stale_outputs(Assembler& as) {
   const Options& o = as.options;
+  as.files.outputs_claimed = true;
   if (!o.absolute_mode) {
     as.host.remove_file(o.object_name);
     as.host.remove_on_signal(o.object_name, true);
@@ -109,6 +150,7 @@ void remove_stale_outputs(Assembler& as) {
 
 // A fatal error leaves neither object file nor image.
 void remove_unfinished_outputs(Assembler& as) {
+  if (!as.files.outputs_claimed) return;
   if (!as.options.absolute_mode && !as.options.object_name.empty()) as.host.remove_file(as.options.object_name);
   if (as.options.rom_image && !as.options.rom_name.empty()) as.host.remove_file(as.options.rom_name);
 }
@@ -140,10 +182,9 @@ void release_run_files(Assembler& as) {
 int assemble(Assembler& as, const std::vector<std::string>& raw_args) {
   std::vector<std::string> args = expand_response_file(as, raw_args);
   build_name_tables(as);
-  as.pass.run_time = as.host.now();
-  as.pass.run_time_text = time_text(as.host, as.pass.run_time);
   if (std::optional<int> status = read_command_line(as, args)) return *status;
-  if (std::optional<int> status = refuse_output_over_source(as)) return *status;
+  take_run_time(as);
+  if (std::optional<int> status = refuse_shared_names(as)) return *status;
   remove_stale_outputs(as);
   open_run_files(as);
   if (std::optional<std::string> a_dir = as.host.get_env("A_DIR")) add_a_dir_entries(as, *a_dir);
@@ -189,6 +230,7 @@ int run_assembler(Assembler& as, const std::vector<std::string>& args) {
     status = assemble(as, args);
   } catch (const FatalError& e) {
     if (!as.options.quiet || e.ignores_quiet) as.host.console_write(e.text);
+    write_gnu_fatal(as, e.text);
     remove_unfinished_outputs(as);
     status = 1;
   } catch (const std::bad_alloc&) {

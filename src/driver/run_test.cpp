@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <set>
+
 #include "asm_fixture.h"
+#include "coff_reader.h"
 
 namespace {
 
@@ -51,6 +55,59 @@ TEST(Run, SourceFromStandardInput) {
   AsmFixture unreadable;  // standard input closed or failing
   EXPECT_EQ(1, unreadable.run({"-"}));
   EXPECT_NE(std::string::npos, unreadable.console().find("\n>> cannot open source file : -\n"));
+}
+
+// SOURCE_DATE_EPOCH is the run's time for the object's time stamp and the
+// listing's date, shown in UTC (the local zone here is two hours ahead);
+// unset, the clock and the local time count. --s still writes time stamp 0.
+TEST(Run, SourceDateEpochIsTheRunsTime) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> epoch;
+    std::vector<std::string> args;
+    uint32_t timdat;
+    const char* date;  ///< on the listing's first line
+  } cases[] = {
+      {"unset: the clock in local time", std::nullopt, {}, 851220000, "Sun Dec 22 04:00:00 1996"},
+      {"set: that time in UTC", "1700000000", {}, 1700000000, "Tue Nov 14 22:13:20 2023"},
+      {"the epoch itself", "0", {}, 0, "Thu Jan 01 00:00:00 1970"},
+      {"the last time stamp there is", "4294967295", {}, 4294967295u, "Sun Feb 07 06:28:15 2106"},
+      {"with --s", "1700000000", {"--s"}, 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AsmFixture f;
+    f.host.local_offset = 7200;
+    if (c.epoch) f.host.env["SOURCE_DATE_EPOCH"] = *c.epoch;
+    std::vector<std::string> args = c.args;
+    args.push_back("-l");
+    ASSERT_EQ(0, f.assemble(" .word 1\n", args));
+    CoffFile obj;
+    std::string error;
+    ASSERT_TRUE(read_coff(f.file("t.obj"), obj, error)) << error;
+    EXPECT_EQ(c.timdat, obj.timdat);
+    std::string listing = f.file("t.lst");
+    if (c.date) {
+      EXPECT_NE(std::string::npos, listing.substr(0, listing.find('\n')).find(c.date)) << listing;
+    }
+  }
+}
+
+// A value that is no number of seconds since 1970 fitting the object's
+// 32-bit time stamp ends the run, naming the variable and the value,
+// before any file is written or removed.
+TEST(Run, InvalidSourceDateEpochEndsTheRun) {
+  for (const char* epoch : {"", "abc", "-1", "+5", " 17", "17 ", "1.5", "4294967296", "99999999999999999999999"}) {
+    SCOPED_TRACE(std::string("\"") + epoch + "\"");
+    AsmFixture f;
+    f.host.env["SOURCE_DATE_EPOCH"] = epoch;
+    f.host.files["t.obj"] = "an earlier object";
+    EXPECT_EQ(1, f.assemble(" .word 1\n", {"-l", "--f"}));
+    EXPECT_NE(std::string::npos, f.console().find(std::string("\n>> invalid SOURCE_DATE_EPOCH : ") + epoch + "\n"))
+        << f.console();
+    EXPECT_EQ((std::set<std::string>{"t.asm", "t.obj"}), f.host.file_names());
+    EXPECT_EQ("an earlier object", f.file("t.obj"));
+  }
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ void run_directive(Assembler& as, Statement& st, const Operation& op) {
   if (handler) {
     handler(as, st);
   } else {
-    report_message(as, MSG_INVALID_OPCODE);
+    report_message_about(as, MSG_INVALID_OPCODE, "operation " + op.name);
   }
   if (st.has_label) define_statement_label(as, st);
 }
@@ -87,7 +87,7 @@ void dispatch_operation(Assembler& as, Statement& st) {
   st.operation = op;
   if (!op) {
     // The label still marks this place ("LOOP :" defines LOOP).
-    report_message(as, MSG_INVALID_OPCODE);
+    report_message_about(as, MSG_INVALID_OPCODE, s.token_text.empty() ? std::string() : "operation " + s.token_text.str());
     if (st.has_label) define_statement_label(as, st);
     return;
   }

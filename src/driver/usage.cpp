@@ -42,18 +42,28 @@ std::string usage_text() {
          "\n"
          "Long options, as whole words:\n"
          "  --help             print this summary and end with status 0\n"
-         "  --version          print the name and version and end with status 0\n"
-         "  --deps FILE        after a successful run write FILE, make rules naming the\n"
-         "                     object (with -a the listing), the source, every copy and\n"
-         "                     include file and every macro library read\n"
+         "  --version          print tavasm VERSION, then the banner, and end with status 0\n"
+         "  --deps FILE        after a successful run write FILE, make rules naming every\n"
+         "                     output written (object, listing, rom, tester, error file)\n"
+         "                     and the source, every copy and include file and every\n"
+         "                     macro library read\n"
+         "  --deps-target NAME the rule's target instead of the outputs; repeatable\n"
          "  --diagnostics=gnu  also write each diagnostic as PATH:LINE: error: TEXT (or\n"
-         "                     warning:) to standard error, with the path opened; not\n"
-         "                     silenced by -q\n"
+         "                     warning:, note: for .mmsg, fatal error:) to standard error,\n"
+         "                     with the path opened and, in parentheses, the operation,\n"
+         "                     file or macro expansion concerned; not silenced by -q\n"
          "  --fatal-warnings   warnings fail the run: status 1 and no object file\n"
+         "  --limit-lines=N    stop a run that reads more than N source lines in one pass\n"
+         "                     (each line of a copy file, loop body or macro expansion\n"
+         "                     counts); 0: no bound; default 100000000\n"
          "\n"
          "Environment: A_DIR holds more include directories, separated by ; or blanks;\n"
          "they are searched after the directory of the including file and the -i ones.\n"
+         "SOURCE_DATE_EPOCH, when set, is the time (seconds since 1970) of the object file\n"
+         "and the listing date, shown in UTC, for builds that give the same bytes.\n"
          "Exit status: 0 success, 1 errors in the source or a fatal condition.\n";
 }
 
-std::string version_text() { return std::string(BANNER_TITLE) + BANNER_VERSION + "\n"; }
+std::string version_text() {
+  return std::string("tavasm ") + VERSION_NUMBER + "\n" + BANNER_TITLE + BANNER_VERSION + "\n" + BANNER_NOTICE;
+}

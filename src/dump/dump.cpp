@@ -17,7 +17,9 @@
 namespace {
 
 // The assembler's version: the two programs are built from the same sources.
-std::string dump_version_text() { return std::string("tavdump  ") + BANNER_VERSION + "\n"; }
+std::string dump_version_text() {
+  return std::string("tavdump ") + VERSION_NUMBER + "\ntavdump  " + BANNER_VERSION + "\n";
+}
 
 constexpr const char* USAGE_TEXT =
     "Usage: tavdump [options] FILE...\n"

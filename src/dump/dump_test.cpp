@@ -127,7 +127,7 @@ TEST(Dump, HelpAndVersion) {
   }
   DumpRun version;
   EXPECT_EQ(0, version.run({"--version", "t.obj"}));
-  EXPECT_EQ("tavdump  Version 1.08 [09/96]\n", version.host.console);
+  EXPECT_EQ("tavdump 1.08\ntavdump  Version 1.08 [09/96]\n", version.host.console);
 }
 
 // Malformed objects: one line naming the file and the fault, status 1, and

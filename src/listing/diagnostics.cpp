@@ -6,6 +6,7 @@
 #include "base/format.h"
 #include "driver/assembler.h"
 #include "driver/statement_record.h"
+#include "listing/gnu_diagnostics.h"
 
 namespace {
 
@@ -19,16 +20,6 @@ std::string located(const Assembler& as, std::string_view text) {
   const InputFrame& file = as.source.input.top();
   return strprintf("\"%s\", line %u:  %.*s\n", file.file_name.c_str(), file.line,
                    static_cast<int>(text.size()), text.data());
-}
-
-// --diagnostics=gnu: the message once more on standard error, in the form
-// editors and log parsers read, naming the path the file was opened under.
-void write_gnu_line(Assembler& as, bool error, std::string_view text) {
-  if (!as.options.gnu_diagnostics) return;
-  const InputFrame& file = as.source.input.top();
-  const std::string& path = file.path.empty() ? file.file_name : file.path;
-  as.host.error_write(strprintf("%s:%u: %s: %.*s\n", path.c_str(), file.line, error ? "error" : "warning",
-                                static_cast<int>(text.size()), text.data()));
 }
 
 // The "LAST ERROR AT" chain: each message in the listing names the one before.
@@ -54,6 +45,16 @@ void report_message(Assembler& as, MsgCode code) {
   if (as.diag.pending && (is_error(as.diag.pending_code) || !is_error(code))) return;
   as.diag.pending_code = code;
   as.diag.pending = true;
+  as.diag.pending_subject.clear();
+}
+
+void report_message_about(Assembler& as, MsgCode code, std::string_view subject) {
+  report_message(as, code);
+  // Taken now (report_message clears the subject), or pending already
+  // with nothing named: the first subject stays.
+  if (as.diag.pending && as.diag.pending_code == code && as.diag.pending_subject.empty()) {
+    as.diag.pending_subject = subject;
+  }
 }
 
 void flush_message(Assembler& as) {
@@ -76,7 +77,7 @@ void flush_message(Assembler& as) {
     std::string line = located(as, text);
     as.say(line);
     write_error_file(as, line);
-    write_gnu_line(as, is_error(as.diag.pending_code), text);
+    write_gnu_line(as, is_error(as.diag.pending_code) ? "error" : "warning", text, as.diag.pending_subject);
     as.diag.pending = false;
   }
   write_last_error_line(as);
@@ -126,7 +127,7 @@ void directive_emsg(Assembler& as, Statement& st) {
   }
   const InputFrame& file = as.source.input.top();
   as.say(strprintf(um.console_format, file.file_name.c_str(), file.line, text.c_str()));
-  if (um.counts_error || um.counts_warning) write_gnu_line(as, um.counts_error, text);
+  write_gnu_line(as, um.counts_error ? "error" : um.counts_warning ? "warning" : "note", text);
   if (um.counts_error) ++as.diag.error_count;
   if (um.counts_warning) ++as.diag.warning_count;
 }

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "listing/messages.h"
 
@@ -13,6 +15,7 @@ struct Statement;
 struct Diagnostics {
   bool pending = false;
   MsgCode pending_code = MSG_NONE;
+  std::string pending_subject;  ///< what the pending message is about, for --diagnostics=gnu
   int error_count = 0;
   int warning_count = 0;
   char last_error_letter = ' ';
@@ -27,6 +30,9 @@ void begin_diagnostics_pass(Diagnostics& d);
 /// Records a message for the current statement (pass 2 only; pass 1 only
 /// counts it): the first error wins, an error displaces a pending warning.
 void report_message(Assembler& as, MsgCode code);
+/// The same, naming what the message is about (an operation, a file) for
+/// the lines of --diagnostics=gnu, when this message becomes the pending one.
+void report_message_about(Assembler& as, MsgCode code, std::string_view subject);
 /// Prints the pending message after the statement's listing line.
 void flush_message(Assembler& as);
 

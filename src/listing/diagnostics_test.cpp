@@ -168,11 +168,12 @@ TEST(GnuDiagnostics, NameThePathOpened) {
 
   FakeHost gnu;
   EXPECT_EQ(1, run(gnu, {"--diagnostics=gnu"}));
-  EXPECT_EQ("inc/defs.inc:2: error: INVALID OPCODE\n"
-            "inc/defs.inc:3: error: INVALID OPCODE\n"
+  EXPECT_EQ("inc/defs.inc:2: error: INVALID OPCODE (operation nonsense)\n"
+            "t.asm:2: error: INVALID OPCODE (operation nonsense; in expansion of M called at inc/defs.inc:3)\n"
             "t.asm:5: warning: WARNING - VALUE TRUNCATED\n"
             "t.asm:6: warning: careful\n"
-            "t.asm:7: error: stop\n",
+            "t.asm:7: error: stop\n"
+            "t.asm:8: note: fyi\n",
             gnu.error_output);
   EXPECT_EQ(plain.console, gnu.console);
   for (const char* name : {"t.lst", "t.err"}) EXPECT_EQ(plain.files[name], gnu.files[name]) << name;

@@ -136,7 +136,7 @@ void begin_library_pass(LibraryState& st) { st.archives.clear(); }
 void load_library_index(Assembler& as, const std::string& name) {
   std::unique_ptr<InputStream> stream = open_on_search_path(as, name);
   if (!stream) {
-    report_message(as, MSG_CANNOT_OPEN_LIBRARY);
+    report_message_about(as, MSG_CANNOT_OPEN_LIBRARY, "file " + name);
     return;
   }
   auto archive = std::make_shared<const std::string>(stream->contents());

@@ -46,12 +46,19 @@ void list_macro_line(Assembler& as, const Statement& st) {
   if (as.diag.pending) flush_message(as);
 }
 
+// The path of the file being read, as --diagnostics=gnu names it.
+const std::string& source_path(const Assembler& as) {
+  const InputFrame& file = as.source.input.top();
+  return file.path.empty() ? file.file_name : file.path;
+}
+
 // A definition read from a source file goes straight into the temporary
-// file; lines starting with "!" are listed but not stored. Its lines are
-// listed under the directive-listing switch.
+// file, each line noted with its place in the source; lines starting with
+// "!" are listed but not stored. Its lines are listed under the
+// directive-listing switch.
 uint64_t store_definition(Assembler& as, const Statement& st, const std::string& header) {
   uint64_t position = temp_macro_end(as);
-  write_temp_macro_text(as, header + "\n");
+  write_temp_macro_text(as, header + "\n", &source_path(as), as.source.input.top().line);
   list_macro_line(as, st);
   int nesting = 0;
   for (;;) {
@@ -62,7 +69,7 @@ uint64_t store_definition(Assembler& as, const Statement& st, const std::string&
       return position;
     }
     if (as.source.line[0] != '!') {
-      write_temp_macro_text(as, as.source.line);
+      write_temp_macro_text(as, as.source.line, &source_path(as), as.source.input.top().line);
       if (ends_definition(as, nesting)) return position;  // the statement loop lists the .endm line
     }
     list_passed_line(as, LISTED_AS_DIRECTIVE);
@@ -248,6 +255,7 @@ void invoke_macro(Assembler& as, Statement& st, Operation& entry) {
   if (as.diag.pending) flush_message(as);
   if (entry.entry_kind == ENTRY_LIBRARY_MACRO && !load_library_macro(as, entry)) return;
   if (!begin_expansion(as, entry.macro_position)) return;
+  as.macro.levels.back().name = entry.name;
   read_header(as, entry);
   bind_parameters(as, args);
   st.listing = LISTED_NEVER;
@@ -287,7 +295,7 @@ bool begin_expansion(Assembler& as, uint64_t position) {
   frame.list_source = caller.list_source;
   input.push(std::move(frame));
   ++m.macro_depth;
-  m.levels.push_back({m.current_invocation, as.cond.loop_depth});
+  m.levels.push_back({m.current_invocation, as.cond.loop_depth, {}});
   begin_local_substs(as, m.macro_depth);
   m.current_invocation = ++m.invocation_count;
   return true;

@@ -52,6 +52,8 @@ class InputStack {
   const InputFrame& top() const { return frames_.back(); }
   /// Frames above the main source.
   size_t depth() const { return frames_.size() - 1; }
+  /// The frame `index` places above the main source (0: the main source).
+  const InputFrame& frame(size_t index) const { return frames_[index]; }
   /// Copy and include files open.
   int copy_depth() const { return copy_depth_; }
 

@@ -103,6 +103,8 @@ void fetch_line(Assembler& as, bool leave_finished_files) {
     read_source_line(as);
   }
   if (as.pass.end_of_source) return;
+  if (as.macro.macro_depth == -1) ++input.top().line;
+  // Counted once the line has its number, so that the stop names it.
   if (as.limits.max_lines != 0 && ++as.limits.lines_read > as.limits.max_lines) {
     throw FatalError{"\n>> run stopped : more than " + std::to_string(as.limits.max_lines) +
                      " source lines read\n"};
@@ -113,7 +115,6 @@ void fetch_line(Assembler& as, bool leave_finished_files) {
   reset_scanner(as);
   if (as.macro.macro_depth >= 0) expand_line(as);
   if (as.options.listing_enabled) as.listing.listing_due = true;
-  if (as.macro.macro_depth == -1) ++input.top().line;
   prefetch_next_label(as);
 }
 
@@ -217,7 +218,7 @@ void directive_copy(Assembler& as, Statement& st) {
   if (!read_file_name(as)) return;
   std::unique_ptr<InputStream> stream = open_on_search_path(as, as.source.file_name_text);
   if (!stream) {
-    report_message(as, MSG_COPY_FILE_OPEN_ERROR);
+    report_message_about(as, MSG_COPY_FILE_OPEN_ERROR, "file " + as.source.file_name_text);
     return;
   }
   list_statement(as, st);
