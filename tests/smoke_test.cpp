@@ -487,7 +487,7 @@ TEST_F(Smoke, InstallPutsTheProgramsUnderThePrefix) {
   std::string build = fs::path(TAVASM_PROGRAM).parent_path().string();
   ASSERT_EQ(0, shell("cmake --install '" + build + "' --prefix '" + (dir / "prefix").string() + "' > install.txt 2>&1"))
       << read("install.txt");
-  for (const char* program : {"tavasm", "tavdump"}) {
+  for (const char* program : {"tavasm", "tavdump", "tavsim"}) {
     SCOPED_TRACE(program);
     fs::path installed = dir / "prefix" / "bin" / program;
     ASSERT_TRUE(fs::exists(installed));
@@ -627,6 +627,35 @@ TEST_F(Smoke, EditorErrorListsReadTheGnuLines) {
                           "qa!\n");
   ASSERT_EQ(0, shell("vim -N -u NONE -i NONE -es -S errors.vim < /dev/null > /dev/null 2>&1"));
   EXPECT_EQ(expected, read("list.txt"));
+}
+
+// tavsim on real files: the program's output on stdout, the reports on
+// stderr, the exit status to the shell, standard input through GETC, and
+// the trace into a file.
+TEST_F(Smoke, SimulatorRunsAProgramAndItsTests) {
+  write("echo.asm",
+        "        .text   0F000h\n"
+        "START   MOV     &01F2h,R5\n"
+        "        CMP     #-1,R5\n"
+        "        JEQ     DONE\n"
+        "        MOV.B   R5,&01F0h\n"
+        "        JMP     START\n"
+        "DONE    MOV     #3,&01F4h\n"
+        "        .def    test_ok, test_bad\n"
+        "test_ok RET\n"
+        "test_bad MOV    #2,&01F4h\n"
+        "        .sect   \"vec\",0FFFEh\n"
+        "        .word   START\n");
+  ASSERT_EQ(0, run("echo.asm -q"));
+  const std::string sim = "'" TAVSIM_PROGRAM "' ";
+  EXPECT_EQ(3, shell("printf 'abc' | " + sim + "echo.obj --stats --trace=trace.txt > out.txt 2> err.txt"));
+  EXPECT_EQ("abc", read("out.txt"));
+  EXPECT_EQ("stats: 19 instructions, 47 cycles\n", read("err.txt"));
+  EXPECT_EQ(0u, read("trace.txt").find("F000  MOV     &01F2h,R5            R5=0061\n"));
+  EXPECT_EQ(1, shell(sim + "--test echo.obj > out.txt 2> err.txt"));
+  EXPECT_EQ("PASS test_ok\nFAIL test_bad: exit value 2\ntests: 1 passed, 1 failed\n", read("out.txt"));
+  EXPECT_EQ(104, shell(sim + "missing.obj 2> err.txt"));
+  EXPECT_EQ("tavsim: cannot read missing.obj\n", read("err.txt"));
 }
 
 }  // namespace
