@@ -10,6 +10,7 @@ bool SimFixture::load_source(const std::string& source, std::vector<std::string>
     return false;
   }
   if (!load_image("t.obj", as.file("t.obj"), image, load_error)) return false;
+  as.host.console.clear();  // what follows on it is the simulator's
   reset();
   return true;
 }

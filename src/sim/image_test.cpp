@@ -5,6 +5,8 @@
 #include <map>
 
 #include "base/format.h"
+#include "coff/format.h"
+#include "coff/writer.h"
 #include "sim/text_loaders.h"
 #include "sim_fixture.h"
 
@@ -151,6 +153,47 @@ TEST(SimImage, SRecordStartAddressIsTheEntryWithoutAResetVector) {
   f.as.host.files["t.s19"] = srec_record('1', 0xF000, std::string("\x30\x40\x04\xF0\xB2\x40\x07\x00\xF4\x01", 10)) +
                              srec_record('9', 0xF004, "");
   EXPECT_EQ(7, f.run({"t.s19"}));  // BR #0F004h is skipped: the run starts at the S9 address
+}
+
+}  // namespace
+
+namespace {
+
+// An executable as the linker lays one out: sections at their load
+// addresses (s_paddr), the entry in the optional header.
+TEST(SimImage, ExecutableLoadsAtLoadAddressesAndStartsAtItsEntry) {
+  ObjectFile file;
+  file.magic = COFF_MAGIC;
+  file.flags = COFF_FILE_FLAGS | 0x0003;  // relocations stripped, executable
+  std::string header(28, '\0');
+  header[0] = 0x08, header[1] = 0x01;     // magic 0x0108
+  header[16] = 0x04, header[17] = '\xF0';  // entry F004
+  file.optional_header = header;
+  ObjectSection& text = file.sections.emplace_back();
+  text.name = ".text";
+  text.paddr = text.vaddr = 0xF000;
+  text.flags = SECTION_FLAG_TEXT;
+  // F000: MOV #1,&01F4h; F004: MOV &0C000h,&01F4h (the .data word, loaded at C000)
+  text.data = std::string("\x92\x43\xF4\x01\x92\x42\x00\xC0\xF4\x01", 10);
+  text.size = 10;
+  ObjectSection& data = file.sections.emplace_back();
+  data.name = ".data";
+  data.paddr = 0xC000;
+  data.vaddr = 0x0200;
+  data.flags = SECTION_FLAG_DATA;
+  data.data = std::string("\x2A\x00", 2);
+  data.size = 2;
+  file.nscns = 2;
+  lay_out_object_file(file);
+  SimFixture f;
+  std::unique_ptr<HostFile> out = f.as.host.create_file("a.out");
+  ASSERT_TRUE(write_object_file(file, *out) && out->close());
+  Image image;
+  std::string error;
+  ASSERT_TRUE(load_image("a.out", f.as.host.files.at("a.out"), image, error)) << error;
+  ASSERT_TRUE(image.entry.has_value());
+  EXPECT_EQ(0xF004, *image.entry);
+  EXPECT_EQ(42, f.run({"a.out"})) << f.err();
 }
 
 }  // namespace
