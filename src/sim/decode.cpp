@@ -79,18 +79,27 @@ void fill_entry(ExecInstr& e, const DecodedInstruction& d, uint16_t pc) {
       e.op = two_operand_ops[row.opcode >> 12];
       e.src = exec_operand(d.operand[0], pc, e.byte, e.words);
       e.dst = exec_operand(d.operand[1], pc, e.byte, e.words);
+      e.handler = static_cast<uint8_t>((e.dst.mode == EM_REGISTER ? H_TO_REGISTER : H_TO_MEMORY) + 2 * e.op + e.byte);
+      e.writes_pc = e.dst.mode == EM_REGISTER && e.dst.reg == 0;
       break;
     case CLASS_SINGLE_OPERAND:
       e.op = one_operand_ops[(row.opcode >> 7) & 7];
       e.src = exec_operand(d.operand[0], pc, e.byte, e.words);
       if (writes_back(e.op) && e.src.mode == EM_CONSTANT) e.state = ENTRY_CONST_WRITE;
+      e.handler = H_ONE_OPERAND;
+      e.writes_pc = e.op == EX_CALL || (e.src.mode == EM_REGISTER && e.src.reg == 0);
       break;
     case CLASS_JUMP:
       e.op = EX_JUMP;
       e.cond = static_cast<uint8_t>((row.opcode >> 10) & 7);
       e.target = static_cast<uint16_t>(pc + 2 + d.operand[0].value);
+      e.handler = static_cast<uint8_t>(H_JUMP + e.cond);
       break;
-    default: e.op = EX_RETI; break;
+    default:
+      e.op = EX_RETI;
+      e.handler = H_RETI;
+      e.writes_pc = true;
+      break;
   }
   e.next_pc = static_cast<uint16_t>(pc + 2 * e.words);
 }

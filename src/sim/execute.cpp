@@ -7,7 +7,8 @@
 // (and a push checks its stack word first).
 //
 // The loop is instantiated twice, with and without tracing, so that a run
-// without a trace pays nothing for it.
+// without a trace pays nothing for it; the helpers of an instruction are
+// inlined into the loop's one switch.
 #include "sim/execute.h"
 
 #include <algorithm>
@@ -94,7 +95,7 @@ void write_slow(Machine& m, uint16_t a, uint16_t v, bool byte) {
   if (!byte) m.mem[a + 1u] = static_cast<uint8_t>(v >> 8);
 }
 
-inline uint16_t read_word(Machine& m, uint16_t a) {
+[[gnu::always_inline]] inline uint16_t read_word(Machine& m, uint16_t a) {
   if (a & 1) [[unlikely]]
     fault_at("odd word address", a);
   uint8_t x = m.attr[a], y = m.attr[a + 1u];
@@ -103,14 +104,14 @@ inline uint16_t read_word(Machine& m, uint16_t a) {
   return read_slow(m, a, false);
 }
 
-inline uint16_t read_byte(Machine& m, uint16_t a) {
+[[gnu::always_inline]] inline uint16_t read_byte(Machine& m, uint16_t a) {
   if ((m.attr[a] & (MEM_READ | MEM_SLOW)) == MEM_READ) [[likely]]
     return m.mem[a];
   return read_slow(m, a, true);
 }
 
 template <bool Trace>
-inline void write_mem(Machine& m, uint16_t a, uint16_t v, bool byte) {
+[[gnu::always_inline]] inline void write_mem(Machine& m, uint16_t a, uint16_t v, bool byte) {
   if (byte) {
     v &= 0xFF;
     if ((m.attr[a] & (MEM_WRITE | MEM_SLOW | MEM_CODE)) == MEM_WRITE) [[likely]]
@@ -131,11 +132,11 @@ inline void write_mem(Machine& m, uint16_t a, uint16_t v, bool byte) {
   if constexpr (Trace) m.trace_writes.push_back({a, v, byte});
 }
 
-inline uint16_t read_mem(Machine& m, uint16_t a, bool byte) { return byte ? read_byte(m, a) : read_word(m, a); }
+[[gnu::always_inline]] inline uint16_t read_mem(Machine& m, uint16_t a, bool byte) { return byte ? read_byte(m, a) : read_word(m, a); }
 
 // Operands.
 
-inline uint16_t operand_address(Machine& m, const ExecOperand& o) {
+[[gnu::always_inline]] inline uint16_t operand_address(Machine& m, const ExecOperand& o) {
   switch (o.mode) {
     case EM_INDEXED: return static_cast<uint16_t>(m.r[o.reg] + o.value);
     case EM_INDIRECT: return m.r[o.reg];
@@ -143,6 +144,7 @@ inline uint16_t operand_address(Machine& m, const ExecOperand& o) {
       uint16_t a = m.r[o.reg];
       m.undo_reg = o.reg;
       m.undo_value = a;
+      m.undo_count = m.instructions;
       m.r[o.reg] = static_cast<uint16_t>(a + o.step);
       return a;
     }
@@ -150,18 +152,21 @@ inline uint16_t operand_address(Machine& m, const ExecOperand& o) {
   }
 }
 
-inline uint16_t source_value(Machine& m, const ExecOperand& o, bool byte) {
+[[gnu::always_inline]] inline uint16_t source_value(Machine& m, const ExecOperand& o, bool byte) {
   if (o.mode == EM_REGISTER) return byte ? m.r[o.reg] & 0xFF : m.r[o.reg];
   if (o.mode == EM_CONSTANT) return o.value;
   return read_mem(m, operand_address(m, o), byte);
 }
 
 /// A result into a register: a byte clears bits 15-8, R3 takes nothing,
-/// SR takes the result in place of the flags the instruction made.
-inline void write_register(Machine& m, uint8_t reg, uint16_t v, bool byte, uint16_t sr) {
+/// SR takes the result in place of the flags the instruction made (and a
+/// SLEEP bit written there makes the run loop look at the boundary).
+[[gnu::always_inline]] inline void write_register(Machine& m, uint8_t reg, uint16_t v, bool byte, uint16_t sr) {
   if (byte) v &= 0xFF;
   m.r[2] = sr;
   if (reg != 3) m.r[reg] = v;
+  if (reg == 2 && (v & SR_SLEEP)) [[unlikely]]
+    m.next_event = 0;
 }
 
 template <bool Trace>
@@ -174,9 +179,9 @@ inline void push_word(Machine& m, uint16_t v, bool byte) {
 
 // The arithmetic and its flags.
 
-inline uint16_t nz_flags(uint32_t r, uint32_t msb) { return static_cast<uint16_t>((r == 0 ? SR_Z : 0) | (r & msb ? SR_N : 0)); }
+[[gnu::always_inline]] inline uint16_t nz_flags(uint32_t r, uint32_t msb) { return static_cast<uint16_t>((r == 0 ? SR_Z : 0) | (r & msb ? SR_N : 0)); }
 
-inline uint16_t add_flags(uint32_t d, uint32_t s, uint32_t sum, uint32_t mask, uint32_t msb) {
+[[gnu::always_inline]] inline uint16_t add_flags(uint32_t d, uint32_t s, uint32_t sum, uint32_t mask, uint32_t msb) {
   uint32_t r = sum & mask;
   uint16_t f = nz_flags(r, msb);
   if (sum > mask) f |= SR_C;
@@ -196,7 +201,8 @@ uint16_t decimal_add(uint16_t s, uint16_t d, bool byte, uint16_t& flags, uint16_
 }
 
 /// dst op src for the two-operand operations; `sr` gets the new flags.
-inline uint16_t alu(ExecOp op, uint16_t s, uint16_t d, bool byte, uint16_t& sr) {
+template <ExecOp op>
+[[gnu::always_inline]] inline uint16_t alu(uint16_t s, uint16_t d, bool byte, uint16_t& sr) {
   uint32_t mask = byte ? 0xFF : 0xFFFF, msb = byte ? 0x80 : 0x8000;
   uint32_t r = 0;
   uint16_t f = 0;
@@ -243,25 +249,29 @@ inline uint16_t shift(ExecOp op, uint16_t d, bool byte, uint16_t& sr) {
   return static_cast<uint16_t>(r);
 }
 
-inline bool stores(ExecOp op) { return op != EX_CMP && op != EX_BIT; }
+template <ExecOp op>
+constexpr bool stores = op != EX_CMP && op != EX_BIT;
 
-template <bool Trace>
-inline void two_operand(Machine& m, const ExecInstr& e) {
-  uint16_t s = source_value(m, e.src, e.byte);
+template <bool Trace, ExecOp op, bool byte>
+[[gnu::always_inline]] inline void to_register(Machine& m, const ExecInstr& e) {
+  uint16_t s = source_value(m, e.src, byte);
   uint16_t sr = m.r[2];
-  if (e.dst.mode == EM_REGISTER) {
-    uint8_t reg = e.dst.reg;
-    uint16_t d = e.byte ? m.r[reg] & 0xFF : m.r[reg];
-    uint16_t r = alu(e.op, s, d, e.byte, sr);
-    if (!stores(e.op)) m.r[2] = sr;
-    else if (reg == 2) write_register(m, 2, r, e.byte, e.byte ? r & 0xFF : r);
-    else write_register(m, reg, r, e.byte, sr);
-    return;
-  }
+  uint8_t reg = e.dst.reg;
+  uint16_t d = byte ? m.r[reg] & 0xFF : m.r[reg];
+  uint16_t r = alu<op>(s, d, byte, sr);
+  if constexpr (!stores<op>) m.r[2] = sr;
+  else if (reg == 2) write_register(m, 2, r, byte, byte ? r & 0xFF : r);
+  else write_register(m, reg, r, byte, sr);
+}
+
+template <bool Trace, ExecOp op, bool byte>
+[[gnu::always_inline]] inline void to_memory(Machine& m, const ExecInstr& e) {
+  uint16_t s = source_value(m, e.src, byte);
+  uint16_t sr = m.r[2];
   uint16_t a = operand_address(m, e.dst);
-  uint16_t d = e.op == EX_MOV ? 0 : read_mem(m, a, e.byte);
-  uint16_t r = alu(e.op, s, d, e.byte, sr);
-  if (stores(e.op)) write_mem<Trace>(m, a, r, e.byte);
+  uint16_t d = op == EX_MOV ? 0 : read_mem(m, a, byte);
+  uint16_t r = alu<op>(s, d, byte, sr);
+  if constexpr (stores<op>) write_mem<Trace>(m, a, r, byte);
   m.r[2] = sr;
 }
 
@@ -291,7 +301,7 @@ inline void one_operand(Machine& m, const ExecInstr& e) {
   m.r[2] = sr;
 }
 
-inline bool condition(uint8_t cond, uint16_t sr) {
+[[gnu::always_inline]] inline bool condition(uint8_t cond, uint16_t sr) {
   switch (cond) {
     case 0: return !(sr & SR_Z);
     case 1: return sr & SR_Z;
@@ -313,6 +323,7 @@ void return_from_interrupt(Machine& m) {
   m.r[2] = sr;
   m.r[0] = pc;
   m.r[1] = static_cast<uint16_t>(sp + 4);
+  if (sr & SR_SLEEP) m.next_event = 0;
 }
 
 [[noreturn]] void entry_fault(const ExecInstr& e, uint16_t pc) {
@@ -324,45 +335,82 @@ void return_from_interrupt(Machine& m) {
   }
 }
 
-/// Executes the instruction at PC; false when it did not run (the halt of
-/// `JMP $`, a test routine's return).
+/// The run loop's own copies of what every instruction changes, kept in
+/// registers rather than reloaded from the machine (whose memory bytes may
+/// alias anything): the next PC and the counts. Each instruction stores the
+/// counts into the machine before it runs, for the host registers and faults.
+struct LoopState {
+  uint16_t pc;
+  uint64_t cycles, instructions;
+};
+
+/// Executes the instruction at s.pc; false when it did not run (the halt
+/// of `JMP $`, a test routine's return), with m.r[0] then set.
 template <bool Trace>
-inline bool step(Machine& m) {
-  uint16_t pc = m.r[0];
+[[gnu::always_inline]] inline bool step(Machine& m, LoopState& s) {
+  uint16_t pc = s.pc;
   m.cur_pc = pc;
+  m.cycles = s.cycles;
+  m.instructions = s.instructions;
   if (pc & 1) [[unlikely]]
     fault_at("fetch from odd PC", pc);
   const ExecInstr* e = &m.cache[pc >> 1];
   if (e->state != ENTRY_READY) [[unlikely]] {
     if (e->state == ENTRY_EMPTY) e = &decode_entry(m, pc);
     if (e->state == ENTRY_TEST_RETURN) {
+      m.r[0] = pc;
       m.state = RUN_RETURNED;
       return false;
     }
     if (e->state != ENTRY_READY) entry_fault(*e, pc);
   }
-  m.undo_reg = 16;
-  m.r[0] = e->next_pc;
-  switch (e->op) {
-    case EX_JUMP:
-      if (e->target == pc && e->cond == COND_ALWAYS && m.next_irq == m.irqs.size()) {
+  uint16_t next = e->next_pc;
+  m.r[0] = next;  // what PC reads as during the instruction
+  switch (e->handler) {
+#define TAV_TWO_OPERAND(op)                                                    \
+  case H_TO_REGISTER + 2 * op: to_register<Trace, op, false>(m, *e); break;    \
+  case H_TO_REGISTER + 2 * op + 1: to_register<Trace, op, true>(m, *e); break; \
+  case H_TO_MEMORY + 2 * op: to_memory<Trace, op, false>(m, *e); break;        \
+  case H_TO_MEMORY + 2 * op + 1: to_memory<Trace, op, true>(m, *e); break;
+    TAV_TWO_OPERAND(EX_MOV)
+    TAV_TWO_OPERAND(EX_ADD)
+    TAV_TWO_OPERAND(EX_ADDC)
+    TAV_TWO_OPERAND(EX_SUBC)
+    TAV_TWO_OPERAND(EX_SUB)
+    TAV_TWO_OPERAND(EX_CMP)
+    TAV_TWO_OPERAND(EX_DADD)
+    TAV_TWO_OPERAND(EX_BIT)
+    TAV_TWO_OPERAND(EX_BIC)
+    TAV_TWO_OPERAND(EX_BIS)
+    TAV_TWO_OPERAND(EX_XOR)
+    TAV_TWO_OPERAND(EX_AND)
+#undef TAV_TWO_OPERAND
+    case H_ONE_OPERAND: one_operand<Trace>(m, *e); break;
+    case H_JUMP + COND_ALWAYS:
+      if (e->target == pc && m.next_irq == m.irqs.size()) {
         m.r[0] = pc;
         m.state = RUN_HALT;
         return false;
       }
-      if (condition(e->cond, m.r[2])) m.r[0] = e->target;
+      next = e->target;
       break;
-    case EX_RRC:
-    case EX_SWPB:
-    case EX_RRA:
-    case EX_SXT:
-    case EX_PUSH:
-    case EX_CALL: one_operand<Trace>(m, *e); break;
-    case EX_RETI: return_from_interrupt(m); break;
-    default: two_operand<Trace>(m, *e); break;
+#define TAV_JUMP(cond) \
+  case H_JUMP + cond: if (condition(cond, m.r[2])) next = e->target; break;
+    TAV_JUMP(0)
+    TAV_JUMP(1)
+    TAV_JUMP(2)
+    TAV_JUMP(3)
+    TAV_JUMP(4)
+    TAV_JUMP(5)
+    TAV_JUMP(6)
+#undef TAV_JUMP
+    default: return_from_interrupt(m); break;
   }
-  m.cycles += e->cycles;
-  ++m.instructions;
+  if (e->writes_pc) [[unlikely]]
+    next = m.r[0];
+  s.pc = next;
+  s.cycles += e->cycles;
+  ++s.instructions;
   return true;
 }
 
@@ -404,7 +452,10 @@ bool boundary(Machine& m) {
       take_interrupt<Trace>(m, m.irqs[m.next_irq].vector);
       return true;
     }
-    if (!(m.r[2] & SR_SLEEP)) return false;
+    if (!(m.r[2] & SR_SLEEP)) {
+      update_next_event(m);
+      return false;
+    }
     if (!pending) {
       m.state = RUN_HALT;
       return false;
@@ -422,32 +473,46 @@ bool boundary(Machine& m) {
 template <bool Trace>
 void loop(Machine& m, TraceSink sink, void* context) {
   std::array<uint16_t, 17> before{};
-  while (m.state == RUN_GOING) {
-    if (m.cycles >= m.next_event || (m.r[2] & SR_SLEEP)) [[unlikely]] {
+  LoopState s{m.r[0], m.cycles, m.instructions};
+  for (;;) {
+    if (s.cycles >= m.next_event) [[unlikely]] {
+      m.r[0] = s.pc;
+      m.cycles = s.cycles;
+      m.instructions = s.instructions;
       if constexpr (Trace) {
         before = m.r;
         m.trace_writes.clear();
       }
-      uint16_t pc = m.r[0];
-      if (boundary<Trace>(m)) {
-        if constexpr (Trace) sink(context, m, pc, nullptr, before);
+      bool interrupted = boundary<Trace>(m);
+      s = {m.r[0], m.cycles, m.instructions};
+      if (interrupted) {
+        if constexpr (Trace) sink(context, m, before[0], nullptr, before);
         continue;
       }
-      if (m.state != RUN_GOING) break;
+      if (m.state != RUN_GOING) return;
     }
     if constexpr (Trace) {
+      m.r[0] = s.pc;
       before = m.r;
       m.trace_writes.clear();
-      uint16_t pc = m.r[0];
-      if (step<true>(m)) sink(context, m, pc, &m.cache[pc >> 1], before);
-    } else {
-      step<false>(m);
+    }
+    uint16_t pc = s.pc;
+    if (!step<Trace>(m, s)) {
+      m.cycles = s.cycles;
+      m.instructions = s.instructions;
+      return;
+    }
+    if constexpr (Trace) {
+      m.r[0] = s.pc;
+      m.cycles = s.cycles;
+      m.instructions = s.instructions;
+      sink(context, m, pc, &m.cache[pc >> 1], before);
     }
   }
 }
 
 void end_with_fault(Machine& m, const SimFault& f) {
-  if (m.undo_reg < 16) m.r[m.undo_reg] = m.undo_value;
+  if (m.undo_count == m.instructions && m.undo_reg < 16) m.r[m.undo_reg] = m.undo_value;
   m.r[0] = m.cur_pc;
   m.state = RUN_FAULT;
   m.fault = strprintf("fault at %04X: %s", m.cur_pc, f.what.c_str());
@@ -468,7 +533,12 @@ void run_machine(Machine& m, TraceSink sink, void* context) {
 void step_machine(Machine& m) {
   try {
     m.trace_writes.clear();
-    step<true>(m);
+    LoopState s{m.r[0], m.cycles, m.instructions};
+    if (step<true>(m, s)) {
+      m.r[0] = s.pc;
+      m.cycles = s.cycles;
+      m.instructions = s.instructions;
+    }
   } catch (const SimFault& f) {
     end_with_fault(m, f);
   }

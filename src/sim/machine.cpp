@@ -41,7 +41,7 @@ void build_map(Machine& m, const Image& image, const MachineConfig& config) {
 void reset_machine(Machine& m, const Image& image, const MachineConfig& config, Host* host) {
   m.r.fill(0);
   build_map(m, image, config);
-  std::fill(m.cache.begin(), m.cache.end(), ExecInstr{});
+  m.cache.fill(ExecInstr{});
   m.cycles = 0;
   m.instructions = 0;
   m.max_cycles = config.max_cycles;
@@ -63,7 +63,7 @@ void reset_machine(Machine& m, const Image& image, const MachineConfig& config, 
 void update_next_event(Machine& m) {
   m.next_event = m.max_cycles;
   if (m.next_irq < m.irqs.size()) m.next_event = std::min(m.next_event, m.irqs[m.next_irq].cycle);
-  if (m.exit_pending) m.next_event = 0;
+  if (m.exit_pending || (m.r[2] & SR_SLEEP)) m.next_event = 0;
 }
 
 void flush_output(Machine& m) {

@@ -57,6 +57,16 @@ enum ExecOp : uint8_t {
   EX_JUMP, EX_RETI,
 };
 
+/// The executor's case for an instruction: the operation with where its
+/// result goes folded in, so that one switch reaches code specialised for it.
+enum Handler : uint8_t {
+  H_TO_REGISTER = 0,  ///< + 2 x a two-operand ExecOp + 1 for a byte operation: the result to a register
+  H_TO_MEMORY = 24,   ///< the same with the result to memory
+  H_ONE_OPERAND = 48,
+  H_JUMP = 49,        ///< + the condition field
+  H_RETI = 57,
+};
+
 /// An operand as the executor reads it. The decode step folds what the
 /// address of the instruction settles: PC as a source and the immediate
 /// become constants, symbolic, absolute, @PC and x(R3) become fixed
@@ -91,11 +101,13 @@ struct ExecOperand {
 /// One decoded instruction, at the address of its cache slot.
 struct ExecInstr {
   EntryState state = ENTRY_EMPTY;
+  uint8_t handler = H_RETI;
   ExecOp op = EX_MOV;
   bool byte = false;
   uint8_t cond = 0;       ///< jumps: the condition field
   uint8_t words = 1;      ///< the words the executor's operands take, instruction word included
   uint8_t cycles = 0;
+  bool writes_pc = false;  ///< the next PC is what the instruction leaves in R0 (not a jump's)
   uint16_t next_pc = 0;   ///< the address after the instruction's words
   uint16_t target = 0;    ///< jumps: where a taken jump goes
   uint16_t word0 = 0;     ///< the instruction word
@@ -133,13 +145,13 @@ struct Machine {
   std::array<uint16_t, 17> r{};  ///< R0..R15; r[16] takes what an undo leaves nowhere
   std::array<uint8_t, 65536> mem{};
   std::array<uint8_t, 65536> attr{};
-  std::vector<ExecInstr> cache = std::vector<ExecInstr>(32768);  ///< by word address
+  std::array<ExecInstr, 32768> cache{};  ///< by word address
 
   uint64_t cycles = 0;
   uint64_t instructions = 0;
   uint64_t max_cycles = 0;
   /// The smaller of max_cycles and the next request's cycle, or 0 when a
-  /// pending exit must be looked at: the run loop compares only with this.
+  /// pending exit or SLEEP must be looked at: the run loop compares only with this.
   uint64_t next_event = 0;
   std::vector<IrqRequest> irqs;
   size_t next_irq = 0;
@@ -150,8 +162,11 @@ struct Machine {
   bool exit_pending = false;
   std::string fault;      ///< "fault at XXXX: what"
   uint16_t cur_pc = 0;    ///< the instruction being executed
-  uint8_t undo_reg = 16;  ///< a register the instruction incremented, put back on a fault
+  /// A register an instruction incremented, put back when that instruction
+  /// (the one with `undo_count` instructions before it) faults.
+  uint8_t undo_reg = 16;
   uint16_t undo_value = 0;
+  uint64_t undo_count = 0;
   uint16_t cycles_latch = 0;
 
   Host* host = nullptr;
