@@ -481,7 +481,28 @@ TEST_F(Smoke, ExamplesAssembleWithTheirMacroLibrary) {
   EXPECT_EQ(0, run("demo.asm")) << read("out.txt");
 }
 
-// The install rules put both programs under the prefix's bin/, and they run there.
+// The example make demo runs in tavsim: its output, its exit status and
+// its tests, as the program and --test give them.
+TEST_F(Smoke, SimulatorExampleRunsAndPassesItsTests) {
+  fs::copy_file(fs::path(TAVASM_CASES_DIR) / ".." / ".." / "examples" / "shout.asm", dir / "shout.asm");
+  ASSERT_EQ(0, run("shout.asm shout.obj -q")) << read("out.txt");
+  const std::string sim = "'" TAVSIM_PROGRAM "' ";
+  EXPECT_EQ(0, shell(sim + "--stats --trace=shout.trace shout.obj > out.txt 2> err.txt")) << read("err.txt");
+  EXPECT_EQ("HELLO, TAVSIM!\n", read("out.txt"));
+  // The README shows this run: its counts and the trace's first lines.
+  std::string trace = read("shout.trace");
+  std::string shown = read("err.txt") + "    $ head -3 shout.trace\n";
+  for (size_t at = 0, k = 0; k < 3; ++k, at = trace.find('\n', at) + 1) {
+    shown += "    " + trace.substr(at, trace.find('\n', at) + 1 - at);
+  }
+  shown.insert(0, "    ");
+  EXPECT_NE(std::string::npos, readme_text().find(shown)) << shown;
+  EXPECT_EQ(0, shell(sim + "--test shout.obj > out.txt 2> err.txt")) << read("out.txt");
+  EXPECT_EQ("PASS test_strlen\nPASS test_upper\nPASS test_upper_leaves_others\ntests: 3 passed, 0 failed\n",
+            read("out.txt"));
+}
+
+// The install rules put the programs under the prefix's bin/, and they run there.
 TEST_F(Smoke, InstallPutsTheProgramsUnderThePrefix) {
   if (shell("command -v cmake > /dev/null 2>&1") != 0) GTEST_SKIP() << "cmake is not installed";
   std::string build = fs::path(TAVASM_PROGRAM).parent_path().string();
