@@ -57,6 +57,8 @@ TEST(SimRun, FaultsStopBeforeTheInstructionChangesAnything) {
        "tavsim: fault at F004: stack overflow at 01FE\n"},
       {"call with the stack outside RAM", "        CALL    #START", {}, 103,
        "tavsim: fault at F000: stack overflow at FFFE\n"},
+      {"an extension word outside memory", "        BR      #0F0FEh\n        .sect   \"end\",0F0FEh\n        .word   4035h",
+       {}, 103, "tavsim: fault at F0FE: extension word outside memory after F0FE\n"},
       {"write-back to a constant", "        .word   1003h", {}, 103,
        "tavsim: fault at F000: instruction word 1003 writes back to a constant\n"},
       {"I/O page under --strict-io", "        MOV     &0100h,R5", {"--strict-io"}, 103,
@@ -92,6 +94,8 @@ TEST(SimRun, HostRegisters) {
             "R9=0000 R10=0000 R11=0000 R12=0000 R13=0000 R14=0000 R15=0000\n"},
       {"CYCLES counts before the instruction", "        NOP\n        MOV     &01F6h,R4\n        MOV     &01F8h,R5\n"
                                               "        MOV     &01F0h,R6\n        MOV     R4,&01F4h", {}, 1, ""},
+      {"CYCLES latches its high word", "        MOV     #30000,R4\nWAIT    DEC     R4\n        JNZ     WAIT\n"
+                                         "        MOV     &01F6h,R6\n        MOV     &01F8h,&01F4h", {}, 1, ""},
       {"EXIT ends once the instruction completes", "        MOV     #7,&01F4h\n        .word   0", {}, 7, ""},
       {"writes to GETC and CYCLES are ignored", "        MOV     #5,&01F2h\n        MOV     &01F0h,R4\n"
                                                 "        ADD     &01F4h,R4\n        MOV     R4,&01F4h", {}, 0, ""},
@@ -129,6 +133,15 @@ TEST(SimRun, Interrupts) {
       {"not taken while interrupts are disabled", "        JMP     $+2\n        JMP     $", {"--irq", "0xFFF0@0", "--max-cycles", "100"}, 102,
        "tavsim: cycle limit reached at F002\n"},
   });
+}
+
+TEST(SimRun, NoResetVectorWithoutEntryIsALoadError) {
+  SimFixture f;
+  ASSERT_TRUE(f.load_source("        .text   0F000h\n        JMP     $\n")) << f.load_error;
+  EXPECT_EQ(104, f.run({"t.obj"}));
+  EXPECT_EQ("tavsim: t.obj: no reset vector at FFFE (give --entry)\n", f.err());
+  f.as.host.error_output.clear();
+  EXPECT_EQ(101, f.run({"--entry", "0xF000", "t.obj"}));
 }
 
 }  // namespace
