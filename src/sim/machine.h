@@ -175,8 +175,7 @@ struct Machine {
   size_t input_pos = 0;
   bool input_read = false;
 
-  bool tracing = false;
-  std::vector<TraceWrite> trace_writes;
+  std::vector<TraceWrite> trace_writes;  ///< the writes of the instruction being traced
 };
 
 /// Puts `m` in its starting state with `image` loaded under `config`:
