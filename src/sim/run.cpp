@@ -39,6 +39,13 @@ void trace_sink(void* context, const Machine& m, uint16_t pc, const ExecInstr* e
   if (out.buffer.size() >= TRACE_BUFFER) out.flush();
 }
 
+/// Runs the machine, traced into `trace` when there is one.
+void run_traced(Machine& m, TraceOut* trace) {
+  if (!trace) return run_machine(m);
+  run_machine(m, trace_sink, trace);
+  trace->flush();
+}
+
 int usage_error(Host& host, const std::string& text) {
   host.error_write("tavsim: " + text + "\n");
   return SIM_USAGE;
@@ -131,23 +138,13 @@ void report(const SimOptions& o, const Machine& m, Host& host) {
                                           static_cast<unsigned long long>(m.cycles)));
 }
 
-int run_once(const SimOptions& o, const Image& image, Machine& m, Host& host) {
+int run_once(const SimOptions& o, const Image& image, Machine& m, Host& host, TraceOut* trace) {
   reset_machine(m, image, machine_config(o), &host);
   std::string error;
   uint16_t pc = 0;
   if (!start_address(o, image, m, pc, error)) return usage_error(host, o.file + ": " + error);
   m.r[0] = pc;
-  if (o.trace) {
-    TraceOut out{host, nullptr, {}};
-    if (!o.trace_file.empty() && !(out.file = host.create_file(o.trace_file))) {
-      return usage_error(host, "cannot create " + o.trace_file);
-    }
-    run_machine(m, trace_sink, &out);
-    out.flush();
-    if (out.file && !out.file->close()) return usage_error(host, "cannot write " + o.trace_file);
-  } else {
-    run_machine(m);
-  }
+  run_traced(m, trace);
   host.console_flush();
   report(o, m, host);
   return run_status(m);
@@ -156,7 +153,7 @@ int run_once(const SimOptions& o, const Image& image, Machine& m, Host& host) {
 // One test routine on a fresh machine: the stack holds the return address
 // TEST_RETURN_ADDRESS, where a fetch ends the run as a pass.
 std::string run_test(const SimOptions& o, const MachineConfig& config, const Image& image, const ImageSymbol& t,
-                     Machine& m, Host& host) {
+                     Machine& m, Host& host, TraceOut* trace) {
   reset_machine(m, image, config, &host);
   uint16_t stack = o.stack ? *o.stack : static_cast<uint16_t>(config.ram.front().hi + 1);
   uint16_t sp = static_cast<uint16_t>(stack - 2);
@@ -164,12 +161,12 @@ std::string run_test(const SimOptions& o, const MachineConfig& config, const Ima
   m.mem[static_cast<uint16_t>(sp + 1)] = TEST_RETURN_ADDRESS >> 8;
   m.r[1] = sp;
   m.r[0] = t.value;
-  run_machine(m);
+  run_traced(m, trace);
   if (m.state == RUN_RETURNED || (m.state == RUN_EXIT && m.exit_value == 0)) return "";
   return end_text(m);
 }
 
-int run_tests(const SimOptions& o, const Image& image, Machine& m, Host& host) {
+int run_tests(const SimOptions& o, const Image& image, Machine& m, Host& host, TraceOut* trace) {
   if (image.format != IMAGE_COFF) return usage_error(host, o.file + ": --test needs a COFF file");
   std::vector<const ImageSymbol*> tests;
   for (const ImageSymbol& s : image.symbols) {
@@ -179,7 +176,8 @@ int run_tests(const SimOptions& o, const Image& image, Machine& m, Host& host) {
   MachineConfig config = machine_config(o);
   int passed = 0, failed = 0;
   for (const ImageSymbol* t : tests) {
-    std::string why = run_test(o, config, image, *t, m, host);
+    if (trace) trace->buffer += "test " + t->name + "\n";
+    std::string why = run_test(o, config, image, *t, m, host, trace);
     host.console_write(why.empty() ? "PASS " + t->name + "\n" : "FAIL " + t->name + ": " + why + "\n");
     ++(why.empty() ? passed : failed);
   }
@@ -206,6 +204,15 @@ int run_sim(const std::vector<std::string>& args, Host& host) {
   if (!bytes) return usage_error(host, "cannot read " + o.file);
   Image image;
   if (!load_image(o.file, *bytes, image, error)) return usage_error(host, error);
+  std::unique_ptr<TraceOut> trace;
+  if (o.trace) {
+    trace = std::make_unique<TraceOut>(TraceOut{host, nullptr, {}});
+    if (!o.trace_file.empty() && !(trace->file = host.create_file(o.trace_file))) {
+      return usage_error(host, "cannot create " + o.trace_file);
+    }
+  }
   auto m = std::make_unique<Machine>();
-  return o.test ? run_tests(o, image, *m, host) : run_once(o, image, *m, host);
+  int status = o.test ? run_tests(o, image, *m, host, trace.get()) : run_once(o, image, *m, host, trace.get());
+  if (trace && trace->file && !trace->file->close()) return usage_error(host, "cannot write " + o.trace_file);
+  return status;
 }

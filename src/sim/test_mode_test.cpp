@@ -83,4 +83,15 @@ TEST(SimTestMode, NeedsACoffFile) {
   EXPECT_EQ("tavsim: t.txt: --test needs a COFF file\n", f.err());
 }
 
+TEST(SimTestMode, TraceNamesEachTest) {
+  SimFixture f;
+  ASSERT_TRUE(f.load_source("        .text   0F000h\n        .def    test_one, test_two\ntest_one RET\n"
+                            "test_two MOV    #2,&01F4h\n"))
+      << f.load_error;
+  EXPECT_EQ(1, f.run({"--test", "--trace=t.trace", "t.obj"}));
+  EXPECT_EQ("test test_one\nF000  RET                          SP=0A00\n"
+            "test test_two\nF002  MOV     #2,&01F4h            [01F4]=0002\n",
+            f.as.file("t.trace"));
+}
+
 }  // namespace
