@@ -36,8 +36,13 @@ demo: all
 	cd examples && ../build/tavasm blink.asm blink.obj blink.lst -x -q; status=$$?; \
 	  echo "--- macro library examples/macros.lib (members: $$(ar t macros.lib | tr '\n' ' '))"; \
 	  echo "--- exit status $$status; listing examples/blink.lst:"; cat blink.lst; exit $$status
+	cd examples && ../build/tavasm shout.asm shout.obj -q && \
+	  echo "--- tavsim --stats shout.obj (the program's output, then the counts):" && \
+	  ../build/tavsim --stats shout.obj && \
+	  echo "--- tavsim --test shout.obj (each test_ routine on a fresh machine):" && \
+	  ../build/tavsim --test shout.obj
 
-# Installs the programs into $(PREFIX)/bin.
+# Installs the programs (tavasm, tavdump, tavsim) into $(PREFIX)/bin.
 PREFIX ?= /usr/local
 install: all
 	cmake --install build --prefix "$(PREFIX)"

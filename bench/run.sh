@@ -7,14 +7,22 @@
 # the next run), ROUNDS (default 15), SIZES (lines of the scaling table,
 # default 100000,1000000,4000000), BASE (an earlier build of the assembler
 # to run beside it in the same rounds, for a before and after). The defaults
-# of ROUNDS and SIZES are bench.py's.
+# of ROUNDS and SIZES are bench.py's. Then the simulator's bench
+# (bench/sim_bench.py): TAVSIM and SIM_FLOOR, default in build/, on the
+# register loop and the mixed program, in BENCH_DIR/sim. SIM_ONLY=1 runs
+# that part alone.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 tavasm="${TAVASM:-$root/build/tavasm}"
 floor="${FLOOR:-$root/build/tavasm_floor}"
-for program in "$tavasm" "$floor"; do
+tavsim="${TAVSIM:-$root/build/tavsim}"
+sim_floor="${SIM_FLOOR:-$root/build/tavsim_floor}"
+for program in "$tavasm" "$floor" "$tavsim" "$sim_floor"; do
   [ -x "$program" ] || { echo "bench: no program at $program (run make first)" >&2; exit 1; }
 done
-exec python3 "$root/bench/bench.py" "$tavasm" "$floor" "${BENCH_DIR:-$root/bench/out}" "${ROUNDS:-}" \
-  "${SIZES:-}" "${BASE:-}"
+out="${BENCH_DIR:-$root/bench/out}"
+if [ "${SIM_ONLY:-0}" != 1 ]; then
+  python3 "$root/bench/bench.py" "$tavasm" "$floor" "$out" "${ROUNDS:-}" "${SIZES:-}" "${BASE:-}"
+fi
+exec python3 "$root/bench/sim_bench.py" "$tavasm" "$tavsim" "$sim_floor" "$out/sim" "${ROUNDS:-}"

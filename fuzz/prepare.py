@@ -7,7 +7,9 @@ corpus per target: OUT/corpus_source (every tests/cases/**/input.asm and copy
 file), OUT/corpus_structured (a few choice strings), OUT/corpus_mlib (archives
 of the test sources as macro members) OUT/corpus_object (every
 expected.obj.hex and input.obj of the golden cases, as bytes) and
-OUT/corpus_dump (those objects and every expected.rom image).
+OUT/corpus_dump (those objects and every expected.rom image) and OUT/corpus_sim
+(the same, with the simulator bench's programs and short records in the
+text formats).
 """
 import pathlib
 import re
@@ -51,7 +53,7 @@ def hex_bytes(text):
 
 def main():
     out = pathlib.Path(sys.argv[1])
-    dirs = {t: out / ("corpus_" + t) for t in ("source", "structured", "mlib", "object", "dump")}
+    dirs = {t: out / ("corpus_" + t) for t in ("source", "structured", "mlib", "object", "dump", "sim")}
     for d in dirs.values():
         d.mkdir(parents=True, exist_ok=True)
     write_dict(out)
@@ -70,9 +72,16 @@ def main():
                 data = hex_bytes(f.read_text()) if name.endswith(".hex") else f.read_bytes()
                 (dirs["object"] / ("seed%03d_%s" % (n, name))).write_bytes(data)
                 (dirs["dump"] / ("seed%03d_%s" % (n, name))).write_bytes(data)
+                (dirs["sim"] / ("seed%03d_%s" % (n, name))).write_bytes(data)
         rom = case.parent / "expected.rom"
         if rom.exists():
             (dirs["dump"] / ("seed%03d_rom" % n)).write_bytes(rom.read_bytes())
+            (dirs["sim"] / ("seed%03d_rom" % n)).write_bytes(rom.read_bytes())
+    for name, text in [("hex", ":0400000030403CF0A0\n:00000001FF\n"), ("srec", "S1050000010AEF\nS9030000FC\n")]:
+        (dirs["sim"] / name).write_text(text)
+    # Memory images: a map header (RAM low, high, base, flags, start) and code.
+    for f in sorted((ROOT / "bench").glob("sim_*.asm")):
+        (dirs["sim"] / ("asm_" + f.stem)).write_bytes(bytes([0, 2, 0xFF, 9, 0, 0xF0, 0, 0]) + f.read_bytes()[:2000])
     for i in range(16):
         (dirs["structured"] / ("seed%02d" % i)).write_bytes(bytes((i * 37 + k * 11) % 256 for k in range(64 + i * 8)))
 

@@ -576,13 +576,34 @@ TEST_F(Smoke, ExamplesAssembleWithTheirMacroLibrary) {
   EXPECT_EQ(0, run("demo.asm")) << read("out.txt");
 }
 
-// The install rules put both programs under the prefix's bin/, and they run there.
+// The example make demo runs in tavsim: its output, its exit status and
+// its tests, as the program and --test give them.
+TEST_F(Smoke, SimulatorExampleRunsAndPassesItsTests) {
+  fs::copy_file(fs::path(TAVASM_CASES_DIR) / ".." / ".." / "examples" / "shout.asm", dir / "shout.asm");
+  ASSERT_EQ(0, run("shout.asm shout.obj -q")) << read("out.txt");
+  const std::string sim = "'" TAVSIM_PROGRAM "' ";
+  EXPECT_EQ(0, shell(sim + "--stats --trace=shout.trace shout.obj > out.txt 2> err.txt")) << read("err.txt");
+  EXPECT_EQ("HELLO, TAVSIM!\n", read("out.txt"));
+  // The README shows this run: its counts and the trace's first lines.
+  std::string trace = read("shout.trace");
+  std::string shown = read("err.txt") + "    $ head -3 shout.trace\n";
+  for (size_t at = 0, k = 0; k < 3; ++k, at = trace.find('\n', at) + 1) {
+    shown += "    " + trace.substr(at, trace.find('\n', at) + 1 - at);
+  }
+  shown.insert(0, "    ");
+  EXPECT_NE(std::string::npos, readme_text().find(shown)) << shown;
+  EXPECT_EQ(0, shell(sim + "--test shout.obj > out.txt 2> err.txt")) << read("out.txt");
+  EXPECT_EQ("PASS test_strlen\nPASS test_upper\nPASS test_upper_leaves_others\ntests: 3 passed, 0 failed\n",
+            read("out.txt"));
+}
+
+// The install rules put the programs under the prefix's bin/, and they run there.
 TEST_F(Smoke, InstallPutsTheProgramsUnderThePrefix) {
   if (shell("command -v cmake > /dev/null 2>&1") != 0) GTEST_SKIP() << "cmake is not installed";
   std::string build = fs::path(TAVASM_PROGRAM).parent_path().string();
   ASSERT_EQ(0, shell("cmake --install '" + build + "' --prefix '" + (dir / "prefix").string() + "' > install.txt 2>&1"))
       << read("install.txt");
-  for (const char* program : {"tavasm", "tavdump"}) {
+  for (const char* program : {"tavasm", "tavdump", "tavsim"}) {
     SCOPED_TRACE(program);
     fs::path installed = dir / "prefix" / "bin" / program;
     ASSERT_TRUE(fs::exists(installed));
@@ -730,6 +751,35 @@ TEST_F(Smoke, EditorErrorListsReadTheGnuLines) {
                           "qa!\n");
   ASSERT_EQ(0, shell("vim -N -u NONE -i NONE -es -S errors.vim < /dev/null > /dev/null 2>&1"));
   EXPECT_EQ(expected, read("list.txt"));
+}
+
+// tavsim on real files: the program's output on stdout, the reports on
+// stderr, the exit status to the shell, standard input through GETC, and
+// the trace into a file.
+TEST_F(Smoke, SimulatorRunsAProgramAndItsTests) {
+  write("echo.asm",
+        "        .text   0F000h\n"
+        "START   MOV     &01F2h,R5\n"
+        "        CMP     #-1,R5\n"
+        "        JEQ     DONE\n"
+        "        MOV.B   R5,&01F0h\n"
+        "        JMP     START\n"
+        "DONE    MOV     #3,&01F4h\n"
+        "        .def    test_ok, test_bad\n"
+        "test_ok RET\n"
+        "test_bad MOV    #2,&01F4h\n"
+        "        .sect   \"vec\",0FFFEh\n"
+        "        .word   START\n");
+  ASSERT_EQ(0, run("echo.asm -q"));
+  const std::string sim = "'" TAVSIM_PROGRAM "' ";
+  EXPECT_EQ(3, shell("printf 'abc' | " + sim + "echo.obj --stats --trace=trace.txt > out.txt 2> err.txt"));
+  EXPECT_EQ("abc", read("out.txt"));
+  EXPECT_EQ("stats: 19 instructions, 47 cycles\n", read("err.txt"));
+  EXPECT_EQ(0u, read("trace.txt").find("F000  MOV     &01F2h,R5            R5=0061\n"));
+  EXPECT_EQ(1, shell(sim + "--test echo.obj > out.txt 2> err.txt"));
+  EXPECT_EQ("PASS test_ok\nFAIL test_bad: exit value 2\ntests: 1 passed, 1 failed\n", read("out.txt"));
+  EXPECT_EQ(104, shell(sim + "missing.obj 2> err.txt"));
+  EXPECT_EQ("tavsim: cannot read missing.obj\n", read("err.txt"));
 }
 
 }  // namespace
