@@ -64,6 +64,7 @@ TEST(PassText, ChangedInstructionsAreEncodedAsPass2ReadsThem) {
     std::string pass1, pass2;  ///< c.inc as each pass reads it
   } cases[] = {
       {"other registers", " MOV R4,R5\n", " MOV R6,R7\n"},
+      {"a statement shorter than eight characters", " INV R5\n", " INV R6\n"},
       {"another constant", " MOV #1,R5\n ADD 2(R4),R6\n", " MOV #2,R5\n ADD 4(R4),R6\n"},
       {"another operation", " ADD R4,R5\n", " SUB R4,R5\n"},
       {"a quoted semicolon", " MOV #';',R5 ; one\n", " MOV #';',R6 ; one\n"},

@@ -139,11 +139,14 @@ TEST(ListingLine, ExpansionMarkersAndSubstitutedText) {
     int macro_depth, loop_depth;
     bool subst_listing;
     std::string expected;
+    bool list_all = false;  ///< .option A
   } cases[] = {
       {-1, -1, false, read},
       {-1, -1, true, read + substituted},
+      {-1, -1, false, read + substituted, true},  // .option A shows both forms too
       {0, -1, false, line("1", " X .set 2")},  // an expansion line shows the substituted text
       {0, 0, true, read_in_loop + substituted},
+      {0, -1, false, line("1", " X .set 1") + substituted, true},
       {8, 3, false, line("+", " X .set 2")},  // more than nine levels
   };
   for (const Case& c : cases) {
@@ -160,6 +163,7 @@ TEST(ListingLine, ExpansionMarkersAndSubstitutedText) {
     as.macro.macro_depth = c.macro_depth;
     as.cond.loop_depth = c.loop_depth;
     as.listing.subst_listing = c.subst_listing;
+    as.listing.list_all = c.list_all;
     print_listing_line(as, Statement{}, true);
     as.files.listing_stream->close();
     EXPECT_EQ(c.expected, f.file("x.lst"));
