@@ -1,5 +1,6 @@
 // The surroundings in which a test assembles one statement, and random
-// statements to put there.
+// statements to put there: the encoder's tests and the source writer's
+// round trip both use them.
 #pragma once
 
 #include <random>
@@ -46,3 +47,10 @@ inline constexpr const char* POSTLUDE =
 /// `Ln:` that pass 2 checks against pass 1. Most of them are invalid.
 std::string random_body(std::mt19937& rng, const std::vector<std::string>& mnemonics, int lines);
 
+/// `lines` instructions of every mnemonic in the instruction table, byte
+/// forms too, with well-formed operands of every addressing mode (numbers,
+/// the symbols above with offsets, the registers and register symbols) and
+/// jumps by a random distance or to a symbol, each followed by a label
+/// line. The assembler still refuses some (an immediate destination, a
+/// jump out of range, register 3 indexed).
+std::string random_instructions(std::mt19937& rng, int lines);

@@ -72,7 +72,12 @@ bool folds(uint16_t value, bool one_operand) {
   return !one_operand && (value == 4 || value == 8);
 }
 
-std::string hex_address(uint32_t a) { return strprintf("%04Xh", a); }
+// A 16-bit address as a comment shows it: four digits, and a leading 0
+// where the first is a letter, as a source writes the number ("0FFFEh").
+std::string hex_address(uint32_t a) {
+  std::string digits = strprintf("%04Xh", a & 0xFFFF);
+  return digits[0] > '9' ? prefixed("0", digits) : digits;
+}
 
 /// Builds the operand texts of one decoded instruction.
 struct OperandWriter {
@@ -86,12 +91,17 @@ struct OperandWriter {
     return relocated_value(v.file, v.names, v.index, r, value, 0xFFFF);
   }
 
+  // The distance is signed: a jump near the start of a section may reach
+  // below address 0, which the comment shows as the 16-bit address the
+  // program counter wraps to.
   std::string jump(const DecodedOperand& o) {
-    uint32_t target = address + 2 + static_cast<uint32_t>(signed16(o.value));
-    comment = hex_address(target);
-    const Label* l = label_at(v.names, v.index, target);
+    int64_t offset = 2 + signed16(o.value);
+    int64_t target = int64_t{address} + offset;
+    comment = hex_address(static_cast<uint32_t>(target));
+    const Label* l = target >= 0 && target <= UINT32_MAX ? label_at(v.names, v.index, static_cast<uint32_t>(target))
+                                                         : nullptr;
     if (l) return l->name;
-    return prefixed("$", signed_offset(int64_t{target} - address));
+    return prefixed("$", signed_offset(offset));
   }
 
   std::string text(const DecodedOperand& o) {
@@ -115,7 +125,7 @@ struct OperandWriter {
       case OPK_SYMBOLIC:
         if (r && r->type == R_PCREL) return relocated(*r, field_target(*relocation_kind(R_PCREL), o.value, ext_address));
         if (r) return relocated(*r, o.value) + "(PC)";
-        comment = hex_address(field_target(*relocation_kind(R_PCREL), o.value, ext_address) & 0xFFFF);
+        comment = hex_address(field_target(*relocation_kind(R_PCREL), o.value, ext_address));
         return std::to_string(signed16(o.value)) + "(PC)";
       case OPK_ABSOLUTE: return prefixed("&", r ? relocated(*r, o.value) : source_number(o.value));
       case OPK_IMMEDIATE:

@@ -163,6 +163,34 @@ TEST(Disassembler, JumpBackToTheEndOfItsRange) {
   EXPECT_EQ(std::vector<std::string>{"3: ILLEGAL RELATIVE ADDRESS"}, g.messages_by_line());
 }
 
+// A jump's distance is a signed count of words: near the start of a
+// section a jump reaches below address 0, and its target shows as the
+// 16-bit address the program counter wraps to; near the top of the
+// address space it reaches past 0FFFFh to the bottom. The source form
+// writes the same distances.
+TEST(Disassembler, JumpDistancesAreSigned) {
+  struct Case {
+    const char* origin;  ///< of .text
+    const char* source;  ///< lines as written, labels in the first column
+    const char* text;
+  } cases[] = {
+      {"", "start: JMP start\n NOP\n JNE $-6", "JMP $ ; 0000h\nNOP\nJNE $-6 ; 0FFFEh\n"},
+      {"", " JN $-1022", "JN $-1022 ; 0FC02h\n"},
+      {"", " NOP\n JC $-2\n JGE $+1024", "NOP\nJC $-2 ; 0000h\nJGE $+1024 ; 0404h\n"},
+      {"0FFF0h", "start: JMP start\n NOP\n JNE $-6", "JMP $ ; 0FFF0h\nNOP\nJNE $-6 ; 0FFEEh\n"},
+      {"0FFF0h", " NOP\n JC $-2\n JGE $+1024", "NOP\nJC $-2 ; 0FFF0h\nJGE $+1024 ; 03F4h\n"},
+      {"200h", " JL $-1022", "JL $-1022 ; 0FE02h\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.origin) + ": " + c.source);
+    AsmFixture f;
+    f.assemble(std::string(" .text ") + c.origin + "\n" + c.source + "\n");
+    EXPECT_TRUE(f.messages().empty()) << f.console();
+    EXPECT_EQ(c.text, disassembled(f.file("t.obj")));
+    EXPECT_EQ(c.text, disassembled(f.file("t.obj"), true));
+  }
+}
+
 TEST(Disassembler, SourceFormWritesUnreproducibleEncodingsAsWords) {
   struct Case {
     const char* source;

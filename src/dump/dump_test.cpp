@@ -217,6 +217,18 @@ TEST(Dump, RomImages) {
       d.host.console);
 }
 
+// A jump in a ROM image near address 0 reaches below it: a signed
+// distance, and the target cut to 16 bits.
+TEST(Dump, RomJumpBelowAddressZero) {
+  DumpRun d;
+  d.host.files["t.txt"] = "@0000\n31 32 FF 3F\nq";
+  EXPECT_EQ(0, d.run({"--rom", "-d", "t.txt"}));
+  EXPECT_EQ("t.txt: ROM image\n\nDisassembly of block @0000:\n"
+            "  0000  3231            JN      $-924                   ; 0FC64h\n"
+            "  0002  3FFF            JMP     $                       ; 0002h\n",
+            d.host.console);
+}
+
 TEST(Dump, MalformedRomImagesGiveTheLine) {
   struct Case {
     const char* text;

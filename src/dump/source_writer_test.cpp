@@ -2,9 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <set>
+#include <sstream>
+
 #include "asm_fixture.h"
 #include "base/format.h"
+#include "isa/instruction_table.h"
 #include "object_compare.h"
+#include "random_statements.h"
 
 namespace {
 
@@ -18,6 +26,8 @@ const char* const round_trip_cases[] = {
     " .ref e\n .data\n .byte e, 1, e+3\n .word e\nt: .word t+2, u\nu: .word 0\n",
     // Jumps forward and back between labels, and to no label.
     " .global a, b\n .text\na: JMP b\n NOP\nb: JNE a\n JMP $+4\n NOP\n JC $-8\n",
+    // Jumps to below the section's start, and past the top of the address space.
+    " .text\nstart: JMP start\n NOP\n JNE $-6\n JN $-1022\n .sect \"top\", 0FFFCh\n JMP $+20\n JL $-2\n",
     // Symbolic operands in the same section, with and without a label.
     " .text\nx: MOV x,R5\n MOV R5,y\n ADD y+4,0(R6)\ny: .word 0,0,0\n MOV 10h(PC),R5\n",
     // Origins, a vector section, a block section.
@@ -72,6 +82,107 @@ TEST(SourceWriter, EveryFirstWordReassembles) {
   for (size_t at = written.find(".word"); at != std::string::npos; at = written.find(".word", at + 1)) ++words;
   EXPECT_LT(words, 20000u);
   EXPECT_GT(words, 1000u);
+}
+
+// The first difference between two long texts, with what follows it.
+void expect_same_text(const std::string& expected, const std::string& actual) {
+  size_t at = static_cast<size_t>(
+      std::mismatch(expected.begin(), expected.end(), actual.begin(), actual.end()).first - expected.begin());
+  EXPECT_EQ(expected.substr(at, 300), actual.substr(at, 300)) << "at byte " << at;
+}
+
+// `source` without the lines the assembler reports on, taken out again
+// until what is left assembles cleanly; empty when that takes too long.
+std::string without_refused_lines(std::string source) {
+  for (int round = 0; round < 8; ++round) {
+    AsmFixture f;
+    f.assemble(source);
+    std::vector<std::string> refused = f.messages_by_line();
+    if (refused.empty() && f.status == 0) return source;
+    std::set<int> numbers;
+    for (const std::string& m : refused) numbers.insert(std::stoi(m));
+    std::istringstream in(source);
+    std::string line, rest;
+    for (int number = 1; std::getline(in, line); ++number) {
+      if (!numbers.count(number)) rest += line + "\n";
+    }
+    if (rest == source) break;
+    source = rest;
+  }
+  return "";
+}
+
+// The statements between the lines `from` and `to`, labels left out.
+int statements_between(const std::string& source, const std::string& from, const std::string& to) {
+  std::istringstream in(source);
+  std::string line;
+  int count = 0;
+  bool inside = false;
+  while (std::getline(in, line)) {
+    if (line == to) break;
+    if (inside && !line.empty() && line.back() != ':') ++count;
+    if (line == from) inside = true;
+  }
+  return count;
+}
+
+// Random statements in the encoder tests' surroundings, with their symbols
+// of every kind (an external, an external register, a load label, labels
+// of other sections, absolute symbols, register symbols): those the
+// assembler takes come back the same. The operands of random_body are
+// mostly refused; those of random_instructions mostly taken, and their
+// jumps near the start reach below the section.
+TEST(SourceWriter, RandomStatementsReassemble) {
+  std::vector<std::string> mnemonics;
+  for (const InstructionRow& row : instruction_rows()) {
+    mnemonics.push_back(row.mnemonic);
+    if (row.word_byte) mnemonics.push_back(std::string(row.mnemonic) + ".B");
+  }
+  std::mt19937 rng(20261);
+  int statements = 0;
+  for (int run = 0; run < 60; ++run) {
+    std::string body = run % 2 ? random_body(rng, mnemonics, 60) : random_instructions(rng, 60);
+    std::string source = without_refused_lines(std::string(PRELUDE) + "CASE:\n" + body + POSTLUDE);
+    SCOPED_TRACE(source);
+    ASSERT_FALSE(source.empty());
+    statements += statements_between(source, "CASE:", "AFTER:");
+    AsmFixture f;
+    ASSERT_EQ(0, f.assemble(source));
+    std::string written, log;
+    std::string again = reassembled(f.file("t.obj"), &written, &log);
+    ASSERT_FALSE(again.empty()) << log << "\n--- source:\n" << written;
+    EXPECT_EQ(object_essentials(f.file("t.obj")), object_essentials(again)) << written;
+  }
+  EXPECT_GT(statements, 1000);
+}
+
+// Sources from the bench's generator, of each variant: routines of every
+// instruction class and addressing mode in named sections, tables in data
+// sections, variables in .bss, local labels; assembled as they stand, with
+// local symbols in the object, and with the constant generator making 4
+// and 8 for one-operand instructions (which the source then writes as
+// words).
+TEST(SourceWriter, GeneratedBenchSourcesReassemble) {
+  for (const char* variant : {"default", "labels", "comments"}) {
+    std::string command = std::string("python3 '" TAVASM_BENCH_GENERATOR "' 20000 ") + variant;
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(nullptr, pipe) << command;
+    std::string source;
+    char buffer[1 << 16];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) source.append(buffer, n);
+    ASSERT_EQ(0, pclose(pipe)) << command;
+    ASSERT_GT(source.size(), 400000u) << command;
+    const std::vector<std::string> option_sets[] = {{}, {"-s"}, {"-g"}};
+    for (const std::vector<std::string>& args : option_sets) {
+      SCOPED_TRACE(std::string(variant) + (args.empty() ? "" : " " + args[0]));
+      AsmFixture f;
+      ASSERT_EQ(0, f.assemble(source, args)) << f.console();
+      std::string written, log;
+      std::string again = reassembled(f.file("t.obj"), &written, &log);
+      ASSERT_FALSE(again.empty()) << log;
+      expect_same_text(object_essentials(f.file("t.obj")), object_essentials(again));
+    }
+  }
 }
 
 // What the source declares and how it selects its sections.
