@@ -49,6 +49,13 @@ const char* const round_trip_cases[] = {
     " .data\n .label gl\n .word 1\n",
     // Space reserved inside initialized sections, and an empty named one.
     " .sect \"z\"\n .space 4\n .word 1\n .sect \"empty\"\n",
+    // Register 3 as an index register, the index relocated: words, the second an expression.
+    " .text\nx: NOP\n .word 0E6B3h, x+4\n .word 40B3h, x, e\n .ref e\n",
+    // Data in code that a first reading would join to the instruction after
+    // it, leaving a program-counter-relative word on its own; with a second
+    // extension word; an external register, which makes @gr+ read as #x.
+    " .ref e\n .globreg gr\n .text\n .word 4035h\n MOV e,R6\n .word 4035h\n MOV #1234h,x\n BIT.B @gr+,x\n"
+    " SUBC @gr+,&1\n TST x\n PUSH @gr+\n MOV x,R5\nx: NOP\n",
 };
 
 TEST(SourceWriter, SourcesReassembleToTheSameObject) {
@@ -140,7 +147,7 @@ TEST(SourceWriter, RandomStatementsReassemble) {
   }
   std::mt19937 rng(20261);
   int statements = 0;
-  for (int run = 0; run < 60; ++run) {
+  for (int run = 0; run < 200; ++run) {
     std::string body = run % 2 ? random_body(rng, mnemonics, 60) : random_instructions(rng, 60);
     std::string source = without_refused_lines(std::string(PRELUDE) + "CASE:\n" + body + POSTLUDE);
     SCOPED_TRACE(source);
@@ -153,7 +160,7 @@ TEST(SourceWriter, RandomStatementsReassemble) {
     ASSERT_FALSE(again.empty()) << log << "\n--- source:\n" << written;
     EXPECT_EQ(object_essentials(f.file("t.obj")), object_essentials(again)) << written;
   }
-  EXPECT_GT(statements, 1000);
+  EXPECT_GT(statements, 4000);
 }
 
 // Sources from the bench's generator, of each variant: routines of every
