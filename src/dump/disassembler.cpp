@@ -74,6 +74,9 @@ struct SectionView {
   uint16_t word_at(size_t offset) const {
     return static_cast<uint16_t>(static_cast<uint8_t>(s.data[offset]) | static_cast<uint8_t>(s.data[offset + 1]) << 8);
   }
+  /// Whether the text may name the target of `r`: always in a listing; in
+  /// source form when a source can name it.
+  bool names_target(const ObjectRelocation& r) const { return !names.source_form || source_can_name(file, r); }
 };
 
 std::string pad(std::string text, size_t width) {
@@ -123,11 +126,11 @@ struct OperandWriter {
     return prefixed("$", signed_offset(offset));
   }
 
-  // The relocation on the operand's extension word; a rotation's second
-  // word goes with its first.
+  // The relocation on the operand's extension word, when the text can
+  // name its target; a rotation's second word goes with its first.
   const ObjectRelocation* relocation(const DecodedOperand& o) {
     const ObjectRelocation* r = o.slot ? v.reloc_at(address + 2u * o.slot) : nullptr;
-    if (!r) return nullptr;
+    if (!r || !v.names_target(*r)) return nullptr;
     written.push_back(r);
     if (format_class(d.row->iclass).layout == LAYOUT_ROTATE && d.word_count > 2) {
       if (const ObjectRelocation* second = v.reloc_at(address + 4)) written.push_back(second);
@@ -252,7 +255,7 @@ std::string words_text(const SectionView& v, size_t offset, int count, std::vect
     size_t at = offset + 2 * static_cast<size_t>(k);
     const ObjectRelocation* r = v.reloc_at(v.address_of(at));
     if (k) out += ',';
-    if (r && r->type == R_RELWORD) {
+    if (r && r->type == R_RELWORD && v.names_target(*r)) {
       out += relocated_value(v.file, v.names, v.index, *r, v.word_at(at), 0xFFFF);
       written.push_back(r);
     } else {
@@ -308,7 +311,7 @@ Candidate data_candidate(const SectionView& v, size_t offset, bool text) {
   const ObjectRelocation* r = v.reloc_at(address);
   bool word = address % 2 == 0 && v.s.data.size() - offset >= 2 && !v.label_inside(address, address + 2) &&
               !v.reloc_in(address + 1, address + 2) && !(r && r->type == R_RELBYTE);
-  bool relocated = r && (word ? r->type == R_RELWORD : r->type == R_RELBYTE);
+  bool relocated = r && (word ? r->type == R_RELWORD : r->type == R_RELBYTE) && v.names_target(*r);
   Candidate c{{address, word ? 2u : 1u, "", "", {}}, 0};
   DisasmItem& item = c.item;
   if (relocated) item.relocations.push_back(r);
@@ -321,7 +324,7 @@ Candidate data_candidate(const SectionView& v, size_t offset, bool text) {
   } else {
     item.text = directive + source_number(value);
     // No data directive makes a program-counter-relative entry, nor one
-    // that does not fit its item.
+    // that does not fit its item, nor one whose target has no source name.
     if (r) item.comment = strprintf("relocation type 0x%02X not reproduced", r->type);
   }
   return c;

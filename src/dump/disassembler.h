@@ -20,7 +20,9 @@ struct DisasmItem {
   uint32_t size = 0;     ///< bytes
   std::string text;      ///< the statement, mnemonic and operands
   std::string comment;   ///< empty, a jump's target address, or the instruction a .word stands for
-  /// The relocation entries on the item's bytes that its text makes again.
+  /// The relocation entries on the item's bytes that its text makes again;
+  /// in source form those whose target no source can name are not among
+  /// them (the field is then written as its number).
   std::vector<const ObjectRelocation*> relocations;
 };
 

@@ -217,6 +217,41 @@ TEST(Dump, RomImages) {
       d.host.console);
 }
 
+// The source goes to the console; what it cannot say goes to the errors,
+// a line each, and makes the status 1. Names a macro call numbers are made
+// by calls of the source's own.
+TEST(Dump, SourceNamesWhatItCannotWrite) {
+  const char* const macro = "mk .macro\n .global ent?\nent? MOV #name?,R15\n .ref name?\n .endm\n .text\n mk\n mk\n";
+  AsmFixture f;
+  ASSERT_EQ(0, f.assemble(macro)) << f.console();
+  DumpRun d;
+  d.host.files["m.obj"] = f.file("t.obj");
+  EXPECT_EQ(1, d.run({"-d", "--source", "m.obj"}));
+  EXPECT_EQ("tavdump: name.1 cannot be written as a source name\ntavdump: name.2 cannot be written as a source name\n",
+            d.errors);
+  EXPECT_EQ("; m.obj, disassembled by tavdump\n"
+            "        .text\n"
+            "__s1:\n"
+            "        .word   0403Fh,0  ; MOV     #0,R15\n"
+            "        .word   0403Fh,0  ; MOV     #0,R15\n"
+            "        .data\n"
+            "__s2:\n"
+            "        .bss    __s3,0\n"
+            "__n1    .macro\n"
+            "        .global ent?\n"
+            "ent?    .set    __s1\n"
+            "        .ref    name?\n"
+            "        .endm\n"
+            "__n2    .macro\n"
+            "        .global ent?\n"
+            "ent?    .set    __s1+4\n"
+            "        .ref    name?\n"
+            "        .endm\n"
+            "        __n1\n"
+            "        __n2\n",
+            d.host.console);
+}
+
 // A jump in a ROM image near address 0 reaches below it: a signed
 // distance, and the target cut to 16 bits.
 TEST(Dump, RomJumpBelowAddressZero) {

@@ -56,6 +56,12 @@ const char* const round_trip_cases[] = {
     // extension word; an external register, which makes @gr+ read as #x.
     " .ref e\n .globreg gr\n .text\n .word 4035h\n MOV e,R6\n .word 4035h\n MOV #1234h,x\n BIT.B @gr+,x\n"
     " SUBC @gr+,&1\n TST x\n PUSH @gr+\n MOV x,R5\nx: NOP\n",
+    // Names a macro call numbers (name?): labels of two calls, an absolute
+    // symbol and an external of later calls, calls that number nothing
+    // between them, and a name outside any call (number 0).
+    "mk .macro v\n .global ent?\nent? MOV #v,R15\n .endm\nnone .macro\n .endm\nab .macro\n .global k?\nk? .set 7\n .endm\n"
+    "ex .macro\n .ref x?\n .endm\n .text\n mk 1234h\n mk 5\n none\n none\n ab\n ex\n .global top?\ntop? NOP\n"
+    " .bss b,2\n .data\n .word 1\n",
 };
 
 TEST(SourceWriter, SourcesReassembleToTheSameObject) {
@@ -192,6 +198,86 @@ TEST(SourceWriter, GeneratedBenchSourcesReassemble) {
   }
 }
 
+// The lines of object_essentials that give the sections and their bytes.
+std::string section_bytes(const std::string& essentials) {
+  std::istringstream in(essentials);
+  std::string line, out;
+  while (std::getline(in, line)) {
+    if (line.rfind("  relocation", 0) != 0 && line.rfind("symbol ", 0) != 0) out += line + "\n";
+  }
+  return out;
+}
+
+// What no source can make again is named, one line each, and the rest is
+// still written: the source assembles cleanly to the same bytes. Objects
+// the assembler does not make are the assembler's with an entry changed.
+TEST(SourceWriter, NamesWhatItCannotWrite) {
+  struct Case {
+    const char* source;
+    void (*change)(ObjectFile&);  ///< or null
+    std::vector<std::string> unwritten;
+  } cases[] = {
+      // A name a macro call numbers can be made, but not written in an operand.
+      {"mk .macro\n .ref ext?\n MOV #ext?,R5\n MOV ext?,R6\n .endm\n .text\n mk\n", nullptr,
+       {"ext.1 cannot be written as a source name"}},
+      // A load label cannot be set at the end, where the numbered names are made.
+      {"mk .macro\n .global ll?\n .label ll?\n .endm\n .text\n NOP\n mk\n", nullptr,
+       {"ll.1 cannot be written as a source name"}},
+      // A name with a blank, from some other tool: declared nowhere, and the
+      // relocations to it lost.
+      {" .ref e\n .global a\n .text\na: MOV #e,R5\n .word e\n",
+       [](ObjectFile& f) {
+         for (ObjectSymbol& s : f.symbols) {
+           if (s.name == "e" || s.name == "a") s.name = s.name == "e" ? "e x" : "a b";
+         }
+       },
+       {"a b cannot be written as a source name", "e x cannot be written as a source name"}},
+      // An export in a section the file does not have.
+      {" .global a, b\n .text\na: NOP\nb: NOP\n",
+       [](ObjectFile& f) {
+         for (ObjectSymbol& s : f.symbols) {
+           if (s.name == "a") s.scnum = 7;
+         }
+       },
+       {"a cannot be written: the file has no section 7"}},
+      // A program-counter-relative word that is no operand of an instruction.
+      {" .text\n .word 0FFFCh\n",
+       [](ObjectFile& f) { f.sections[0].relocs.push_back({0, SYMNDX_OWN_SECTION, 0, R_PCREL}); },
+       {"section .text: relocation R_PCREL at 0000h to .text cannot be written"}},
+      // A relocation in a section without bytes, one to a defined symbol (the
+      // assembler would name its section), two on one word.
+      {" .global a\n .ref e\n .bss b,4\n .text\na: MOV #a,R5\n MOV #e,R6\n",
+       [](ObjectFile& f) {
+         f.sections[2].relocs.push_back({2, SYMNDX_OWN_SECTION, 0, R_RELWORD});
+         for (const ObjectSymbol& s : f.symbols) {
+           if (s.name == "a") f.sections[0].relocs[0].symndx = static_cast<uint16_t>(s.index);
+         }
+         f.sections[0].relocs.push_back(f.sections[0].relocs[1]);
+       },
+       {"section .text: relocation R_RELWORD at 0002h to a cannot be written",
+        "section .text: relocation R_RELWORD at 0006h to e cannot be written",
+        "section .bss: relocation R_RELWORD at 0002h to .bss cannot be written"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    AsmFixture f;
+    ASSERT_EQ(0, f.assemble(c.source)) << f.console();
+    ObjectFile file;
+    std::string error;
+    ASSERT_TRUE(read_object_file(f.file("t.obj"), file, error)) << error;
+    if (c.change) c.change(file);
+    std::vector<std::string> unwritten;
+    std::string written = write_source(file, "t.obj", unwritten);
+    EXPECT_EQ(c.unwritten, unwritten) << written;
+    AsmFixture again;
+    again.host.files["r.asm"] = written;
+    ASSERT_EQ(0, again.run({"r.asm", "r.obj"})) << again.console() << written;
+    EXPECT_TRUE(again.messages().empty()) << again.console();
+    EXPECT_EQ(section_bytes(object_essentials(f.file("t.obj"))), section_bytes(object_essentials(again.file("r.obj"))))
+        << written;
+  }
+}
+
 // What the source declares and how it selects its sections.
 TEST(SourceWriter, DeclarationsAndSections) {
   AsmFixture f;
@@ -200,6 +286,7 @@ TEST(SourceWriter, DeclarationsAndSections) {
   ObjectFile file;
   std::string error;
   ASSERT_TRUE(read_object_file(f.file("t.obj"), file, error)) << error;
+  std::vector<std::string> unwritten;
   EXPECT_EQ("; t.obj, disassembled by tavdump\n"
             "        .global a\n"
             "        .global k\n"
@@ -216,7 +303,8 @@ TEST(SourceWriter, DeclarationsAndSections) {
             "        .sect   \"vec\",0FFFEh\n"
             "__s4:\n"
             "        .word   a\n",
-            write_source(file, "t.obj"));
+            write_source(file, "t.obj", unwritten));
+  EXPECT_TRUE(unwritten.empty());
 }
 
 }  // namespace
