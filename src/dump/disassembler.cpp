@@ -346,9 +346,10 @@ bool instruction_at(const SectionView& v, bool code, size_t offset, CandidateKin
 
 // For each offset, the kind of candidate to take: the first whose loss,
 // with the least loss from where it ends, is the least from the offset on.
-// Without relocations nothing can be lost, and there is no choice to make.
+// Without relocations nothing can be lost, and outside code there is only
+// data: no choice to make.
 std::vector<CandidateKind> best_choices(const SectionView& v, bool code) {
-  if (v.relocs.empty()) return {};
+  if (v.relocs.empty() || !code) return {};
   size_t n = v.s.data.size();
   std::vector<CandidateKind> choice(n, AS_DECODED);
   std::vector<size_t> lost_from(n + 1, 0);
@@ -362,7 +363,7 @@ std::vector<CandidateKind> best_choices(const SectionView& v, bool code) {
       }
     };
     DecodedInstruction readings[2];
-    size_t count = code && v.address_of(offset) % 2 == 0 ? instruction_readings(v, offset, readings) : 0;
+    size_t count = v.address_of(offset) % 2 == 0 ? instruction_readings(v, offset, readings) : 0;
     Candidate c;
     if (count > 0 && instruction_candidate(v, offset, readings[0], false, c)) weigh(AS_DECODED, c);
     weigh(AS_DATA, data_candidate(v, offset, false));
