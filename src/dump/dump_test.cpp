@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <sstream>
+
 #include "asm_fixture.h"
 #include "base/format.h"
 #include "coff/reader.h"
+#include "generated_source.h"
 
 namespace {
 
@@ -262,6 +266,40 @@ TEST(Dump, RomJumpBelowAddressZero) {
             "  0000  3231            JN      $-924                   ; 0FC64h\n"
             "  0002  3FFF            JMP     $                       ; 0002h\n",
             d.host.console);
+}
+
+// The ROM image of a generated bench source: its sections all start at 0,
+// and the words of its tables read as jumps that reach below address 0.
+// Every jump shows a distance in its 10-bit range and the 16-bit target
+// that distance gives.
+TEST(Dump, GeneratedBenchRomImageJumps) {
+  std::string source = generated_source(20000, "default");
+  ASSERT_GT(source.size(), 400000u);
+  AsmFixture f;
+  ASSERT_EQ(0, f.assemble(source, {"-z"})) << f.console();
+  DumpRun d;
+  d.host.files["t.txt"] = f.file("t.txt");
+  ASSERT_EQ(0, d.run({"--rom", "-d", "t.txt"}));
+  const std::regex jump(R"(  ([0-9A-F]{4})  [0-9A-F]{4} +J[A-Z]+ +\$([+-][0-9]+)? +; (0?[0-9A-F]{4})h)");
+  constexpr size_t TEXT_COLUMN = 24;
+  int jumps = 0, below_zero = 0;
+  std::istringstream in(d.host.console);
+  for (std::string line; std::getline(in, line);) {
+    if (line.size() <= TEXT_COLUMN || line[TEXT_COLUMN] != 'J') continue;
+    SCOPED_TRACE(line);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(line, m, jump));
+    long address = std::stol(m[1].str(), nullptr, 16);
+    long distance = m[2].matched ? std::stol(m[2].str()) : 0;
+    EXPECT_EQ(0, distance % 2);
+    EXPECT_GE(distance, -1022);
+    EXPECT_LE(distance, 1024);
+    EXPECT_EQ((address + distance) & 0xFFFF, std::stol(m[3].str(), nullptr, 16));
+    ++jumps;
+    if (address + distance < 0) ++below_zero;
+  }
+  EXPECT_GT(jumps, 100);
+  EXPECT_GT(below_zero, 0);
 }
 
 TEST(Dump, MalformedRomImagesGiveTheLine) {

@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <random>
 #include <set>
 #include <sstream>
 
 #include "asm_fixture.h"
 #include "base/format.h"
+#include "generated_source.h"
 #include "isa/instruction_table.h"
 #include "object_compare.h"
 #include "random_statements.h"
@@ -169,22 +169,14 @@ TEST(SourceWriter, RandomStatementsReassemble) {
   EXPECT_GT(statements, 4000);
 }
 
-// Sources from the bench's generator, of each variant: routines of every
-// instruction class and addressing mode in named sections, tables in data
-// sections, variables in .bss, local labels; assembled as they stand, with
-// local symbols in the object, and with the constant generator making 4
-// and 8 for one-operand instructions (which the source then writes as
-// words).
+// Sources from the bench's generator, of each variant, assembled as they
+// stand, with local symbols in the object, and with the constant generator
+// making 4 and 8 for one-operand instructions (which the source then
+// writes as words).
 TEST(SourceWriter, GeneratedBenchSourcesReassemble) {
   for (const char* variant : {"default", "labels", "comments"}) {
-    std::string command = std::string("python3 '" TAVASM_BENCH_GENERATOR "' 20000 ") + variant;
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(nullptr, pipe) << command;
-    std::string source;
-    char buffer[1 << 16];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) source.append(buffer, n);
-    ASSERT_EQ(0, pclose(pipe)) << command;
-    ASSERT_GT(source.size(), 400000u) << command;
+    std::string source = generated_source(20000, variant);
+    ASSERT_GT(source.size(), 400000u) << variant;
     const std::vector<std::string> option_sets[] = {{}, {"-s"}, {"-g"}};
     for (const std::vector<std::string>& args : option_sets) {
       SCOPED_TRACE(std::string(variant) + (args.empty() ? "" : " " + args[0]));
