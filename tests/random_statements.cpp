@@ -1,6 +1,8 @@
 #include "random_statements.h"
 
+#include <initializer_list>
 #include <iterator>
+#include <string_view>
 
 #include "isa/instruction_table.h"
 
@@ -18,6 +20,14 @@ const char* const operand_values[] = {"0",     "1",     "2",    "4",    "8",    
                                       "EXT+2", "DLAB-2", "FWD+4", "TBACK-6", "$", "$+4",   "NLAB+1", "BLAB+2"};
 const char* const jump_targets[] = {"TBACK", "TBACK-8", "FWD", "FWD+2", "AFTER", "$"};
 
+// The parts one after another, appended (which the compiler's overlap
+// checks follow without false alarms, as they do not `a + b + c`).
+std::string joined(std::initializer_list<std::string_view> parts) {
+  std::string out;
+  for (std::string_view p : parts) out += p;
+  return out;
+}
+
 template <size_t N>
 const char* pick(std::mt19937& rng, const char* const (&table)[N]) {
   return table[std::uniform_int_distribution<size_t>(0, N - 1)(rng)];
@@ -25,14 +35,15 @@ const char* pick(std::mt19937& rng, const char* const (&table)[N]) {
 
 // One operand in one of the seven addressing-mode spellings.
 std::string random_operand(std::mt19937& rng) {
-  std::string reg = pick(rng, operand_registers), value = pick(rng, operand_values);
+  const char* reg = pick(rng, operand_registers);
+  const char* value = pick(rng, operand_values);
   switch (std::uniform_int_distribution<int>(0, 6)(rng)) {
     case 0: return reg;
-    case 1: return "@" + reg;
-    case 2: return "@" + reg + "+";
-    case 3: return value + "(" + reg + ")";
-    case 4: return "#" + value;
-    case 5: return "&" + value;
+    case 1: return joined({"@", reg});
+    case 2: return joined({"@", reg, "+"});
+    case 3: return joined({value, "(", reg, ")"});
+    case 4: return joined({"#", value});
+    case 5: return joined({"&", value});
     default: return value;
   }
 }
@@ -42,7 +53,7 @@ std::string random_operand(std::mt19937& rng) {
 std::string random_jump(std::mt19937& rng) {
   if (std::uniform_int_distribution<int>(0, 3)(rng) == 0) return pick(rng, jump_targets);
   int distance = 2 * std::uniform_int_distribution<int>(-511, 512)(rng);
-  return "$" + std::string(distance < 0 ? "" : "+") + std::to_string(distance);
+  return joined({"$", distance < 0 ? "" : "+", std::to_string(distance)});
 }
 
 }  // namespace
@@ -55,8 +66,8 @@ std::string random_body(std::mt19937& rng, const std::vector<std::string>& mnemo
   for (int line = 0; line < lines; ++line) {
     std::string operands;
     for (int i = count(rng); i > 0; --i) operands += random_pieces[piece(rng)];
-    body += std::string("        ") + mnemonics[mnemonic(rng)] + " " + operands + "\n";
-    body += std::string("L") + std::to_string(line) + ":\n";
+    body += joined({"        ", mnemonics[mnemonic(rng)], " ", operands, "\n"});
+    body += joined({"L", std::to_string(line), ":\n"});
   }
   return body;
 }
@@ -67,16 +78,15 @@ std::string random_instructions(std::mt19937& rng, int lines) {
   std::string body;
   for (int line = 0; line < lines; ++line) {
     const InstructionRow& r = rows[row(rng)];
-    std::string statement = std::string("        ") + r.mnemonic;
-    if (r.word_byte && std::uniform_int_distribution<int>(0, 2)(rng) == 0) statement += ".B";
+    body += joined({"        ", r.mnemonic});
+    if (r.word_byte && std::uniform_int_distribution<int>(0, 2)(rng) == 0) body += ".B";
     switch (format_class(r.iclass).layout) {
       case LAYOUT_FIXED: break;
-      case LAYOUT_TWO: statement += " " + random_operand(rng) + "," + random_operand(rng); break;
-      case LAYOUT_JUMP: statement += " " + random_jump(rng); break;
-      default: statement += " " + random_operand(rng); break;
+      case LAYOUT_TWO: body += joined({" ", random_operand(rng), ",", random_operand(rng)}); break;
+      case LAYOUT_JUMP: body += joined({" ", random_jump(rng)}); break;
+      default: body += joined({" ", random_operand(rng)}); break;
     }
-    body += statement + "\n";
-    body += std::string("L") + std::to_string(line) + ":\n";
+    body += joined({"\nL", std::to_string(line), ":\n"});
   }
   return body;
 }
