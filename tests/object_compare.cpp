@@ -53,8 +53,16 @@ std::string reassembled(const std::string& object, std::string* source, std::str
     if (log) *log = error;
     return "";
   }
-  std::string text = write_source(file, "t.obj");
+  std::vector<std::string> unwritten;
+  std::string text = write_source(file, "t.obj", unwritten);
   if (source) *source = text;
+  if (!unwritten.empty()) {
+    if (log) {
+      log->clear();
+      for (const std::string& u : unwritten) *log += "not written: " + u + "\n";
+    }
+    return "";
+  }
   AsmFixture f;
   f.host.files["r.asm"] = text;
   int status = f.run({"r.asm", "r.obj"});

@@ -11,6 +11,7 @@
 std::string object_essentials(const std::string& bytes);
 
 /// The object, written back as a source by tavdump and assembled again with
-/// the default options: the new object's bytes, empty when the source did
-/// not assemble cleanly (its console then goes to `log`).
+/// the default options: the new object's bytes, empty when the writer left
+/// something out (named in `log`) or the source did not assemble cleanly
+/// (its console then goes to `log`).
 std::string reassembled(const std::string& object, std::string* source = nullptr, std::string* log = nullptr);

@@ -163,6 +163,56 @@ TEST(Disassembler, JumpBackToTheEndOfItsRange) {
   EXPECT_EQ(std::vector<std::string>{"3: ILLEGAL RELATIVE ADDRESS"}, g.messages_by_line());
 }
 
+// Where a walk from the start would take the first word of an instruction
+// into the one before and leave a program-counter-relative word, which only
+// a symbolic operand makes, on its own, the words before it are read as
+// data; an immediate source may also read as @PC+ (an external register is
+// register 0 in the object, so @gr+ has the bits of #x).
+TEST(Disassembler, ReadingsKeepProgramCounterRelativeWords) {
+  const EncodingCase cases[] = {
+      {" .ref e\n .word 4035h\n MOV e,R6", ".word 04035h\nMOV e,R6\n"},
+      {" .ref e\n .word 4035h\n MOV #1234h,e", ".word 04035h\nMOV #01234h,e\n"},
+      {" .ref e\n .globreg gr\n BIT.B @gr+,e\n PUSH @gr+\n MOV e,R5", "BIT.B @PC+,e\n.word 01230h\nMOV e,R5\n"},
+      // Without such a word the first reading stands.
+      {" .globreg gr\n PUSH @gr+\n MOV R5,R6", "PUSH #04506h\n"},
+  };
+  for (const EncodingCase& c : cases) {
+    SCOPED_TRACE(c.source);
+    AsmFixture f;
+    f.assemble(std::string(" .text\n") + c.source + "\n");
+    EXPECT_TRUE(f.messages().empty()) << f.console();
+    EXPECT_EQ(c.text, disassembled(f.file("t.obj")));
+  }
+}
+
+// A jump's distance is a signed count of words: near the start of a
+// section a jump reaches below address 0, and its target shows as the
+// 16-bit address the program counter wraps to; near the top of the
+// address space it reaches past 0FFFFh to the bottom. The source form
+// writes the same distances.
+TEST(Disassembler, JumpDistancesAreSigned) {
+  struct Case {
+    const char* origin;  ///< of .text
+    const char* source;  ///< lines as written, labels in the first column
+    const char* text;
+  } cases[] = {
+      {"", "start: JMP start\n NOP\n JNE $-6", "JMP $ ; 0000h\nNOP\nJNE $-6 ; 0FFFEh\n"},
+      {"", " JN $-1022", "JN $-1022 ; 0FC02h\n"},
+      {"", " NOP\n JC $-2\n JGE $+1024", "NOP\nJC $-2 ; 0000h\nJGE $+1024 ; 0404h\n"},
+      {"0FFF0h", "start: JMP start\n NOP\n JNE $-6", "JMP $ ; 0FFF0h\nNOP\nJNE $-6 ; 0FFEEh\n"},
+      {"0FFF0h", " NOP\n JC $-2\n JGE $+1024", "NOP\nJC $-2 ; 0FFF0h\nJGE $+1024 ; 03F4h\n"},
+      {"200h", " JL $-1022", "JL $-1022 ; 0FE02h\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.origin) + ": " + c.source);
+    AsmFixture f;
+    f.assemble(std::string(" .text ") + c.origin + "\n" + c.source + "\n");
+    EXPECT_TRUE(f.messages().empty()) << f.console();
+    EXPECT_EQ(c.text, disassembled(f.file("t.obj")));
+    EXPECT_EQ(c.text, disassembled(f.file("t.obj"), true));
+  }
+}
+
 TEST(Disassembler, SourceFormWritesUnreproducibleEncodingsAsWords) {
   struct Case {
     const char* source;
@@ -176,6 +226,8 @@ TEST(Disassembler, SourceFormWritesUnreproducibleEncodingsAsWords) {
       // Long 4 for PUSH is what the assembler makes anyway.
       {" PUSH #4", "PUSH #4\n"},
       {" MOV #3,R5", "MOV #3,R5\n"},
+      // Register 3 as an index register: a relocated word keeps its expression.
+      {"x: NOP\n .word 0E6B3h, x+4", "NOP\n.word 0E6B3h,__s1+4 ; XOR @R6+,__s1+4(R3)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);

@@ -35,7 +35,8 @@ constexpr const char* USAGE_TEXT =
     "  --help     this text\n"
     "  --version  the program's version\n"
     "With no option, headers and symbols. Letters combine (-hrt).\n"
-    "Exit status: 0 success, 1 a bad option or a file that could not be read.\n";
+    "Exit status: 0 success, 1 a bad option, a file that could not be read, or\n"
+    "a source that leaves out what it cannot write (named on standard error).\n";
 
 enum View : uint8_t {
   VIEW_HEADERS = 1,
@@ -117,8 +118,11 @@ bool dump_object(Host& host, const std::string& name, const std::string& bytes, 
     return false;
   }
   if (o.source) {
-    host.console_write(write_source(file, name));
-    return true;
+    // What the source cannot say is named, and fails the run; the rest is written.
+    std::vector<std::string> unwritten;
+    host.console_write(write_source(file, name, unwritten));
+    for (const std::string& u : unwritten) errors += "tavdump: " + u + "\n";
+    return unwritten.empty();
   }
   std::string out = name + ": object file\n";
   for (const ObjectPart& p : object_parts) {

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <sstream>
+
 #include "asm_fixture.h"
 #include "base/format.h"
 #include "coff/reader.h"
+#include "generated_source.h"
 
 namespace {
 
@@ -215,6 +219,87 @@ TEST(Dump, RomImages) {
       "Disassembly of block @F000:\n  F000  4506            MOV     R5,R6\n  F002  4130            RET\n"
       "Disassembly of block @FFFE:\n  FFFE  0000            .word   0\n",
       d.host.console);
+}
+
+// The source goes to the console; what it cannot say goes to the errors,
+// a line each, and makes the status 1. Names a macro call numbers are made
+// by calls of the source's own.
+TEST(Dump, SourceNamesWhatItCannotWrite) {
+  const char* const macro = "mk .macro\n .global ent?\nent? MOV #name?,R15\n .ref name?\n .endm\n .text\n mk\n mk\n";
+  AsmFixture f;
+  ASSERT_EQ(0, f.assemble(macro)) << f.console();
+  DumpRun d;
+  d.host.files["m.obj"] = f.file("t.obj");
+  EXPECT_EQ(1, d.run({"-d", "--source", "m.obj"}));
+  EXPECT_EQ("tavdump: name.1 cannot be written as a source name\ntavdump: name.2 cannot be written as a source name\n",
+            d.errors);
+  EXPECT_EQ("; m.obj, disassembled by tavdump\n"
+            "        .text\n"
+            "__s1:\n"
+            "        .word   0403Fh,0  ; MOV     #0,R15\n"
+            "        .word   0403Fh,0  ; MOV     #0,R15\n"
+            "        .data\n"
+            "__s2:\n"
+            "        .bss    __s3,0\n"
+            "__n1    .macro\n"
+            "        .global ent?\n"
+            "ent?    .set    __s1\n"
+            "        .ref    name?\n"
+            "        .endm\n"
+            "__n2    .macro\n"
+            "        .global ent?\n"
+            "ent?    .set    __s1+4\n"
+            "        .ref    name?\n"
+            "        .endm\n"
+            "        __n1\n"
+            "        __n2\n",
+            d.host.console);
+}
+
+// A jump in a ROM image near address 0 reaches below it: a signed
+// distance, and the target cut to 16 bits.
+TEST(Dump, RomJumpBelowAddressZero) {
+  DumpRun d;
+  d.host.files["t.txt"] = "@0000\n31 32 FF 3F\nq";
+  EXPECT_EQ(0, d.run({"--rom", "-d", "t.txt"}));
+  EXPECT_EQ("t.txt: ROM image\n\nDisassembly of block @0000:\n"
+            "  0000  3231            JN      $-924                   ; 0FC64h\n"
+            "  0002  3FFF            JMP     $                       ; 0002h\n",
+            d.host.console);
+}
+
+// The ROM image of a generated bench source: its sections all start at 0,
+// and the words of its tables read as jumps that reach below address 0.
+// Every jump shows a distance in its 10-bit range and the 16-bit target
+// that distance gives.
+TEST(Dump, GeneratedBenchRomImageJumps) {
+  std::string source = generated_source(20000, "default");
+  ASSERT_GT(source.size(), 400000u);
+  AsmFixture f;
+  ASSERT_EQ(0, f.assemble(source, {"-z"})) << f.console();
+  DumpRun d;
+  d.host.files["t.txt"] = f.file("t.txt");
+  ASSERT_EQ(0, d.run({"--rom", "-d", "t.txt"}));
+  const std::regex jump(R"(  ([0-9A-F]{4})  [0-9A-F]{4} +J[A-Z]+ +\$([+-][0-9]+)? +; (0?[0-9A-F]{4})h)");
+  constexpr size_t TEXT_COLUMN = 24;
+  int jumps = 0, below_zero = 0;
+  std::istringstream in(d.host.console);
+  for (std::string line; std::getline(in, line);) {
+    if (line.size() <= TEXT_COLUMN || line[TEXT_COLUMN] != 'J') continue;
+    SCOPED_TRACE(line);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(line, m, jump));
+    long address = std::stol(m[1].str(), nullptr, 16);
+    long distance = m[2].matched ? std::stol(m[2].str()) : 0;
+    EXPECT_EQ(0, distance % 2);
+    EXPECT_GE(distance, -1022);
+    EXPECT_LE(distance, 1024);
+    EXPECT_EQ((address + distance) & 0xFFFF, std::stol(m[3].str(), nullptr, 16));
+    ++jumps;
+    if (address + distance < 0) ++below_zero;
+  }
+  EXPECT_GT(jumps, 100);
+  EXPECT_GT(below_zero, 0);
 }
 
 TEST(Dump, MalformedRomImagesGiveTheLine) {

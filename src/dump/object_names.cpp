@@ -87,6 +87,20 @@ ObjectNames name_object(const ObjectFile& file, bool source_form) {
   return names;
 }
 
+bool source_can_name(const ObjectFile& file, const ObjectRelocation& r) {
+  if (r.symndx == SYMNDX_OWN_SECTION) return true;
+  const ObjectSymbol* s = object_symbol_at(file, r.symndx);
+  if (!s) return false;
+  if (is_section_symbol(file, *s)) return true;
+  if (!is_source_name(s->name)) return false;
+  if (s->sclass == C_EXT) return s->scnum == SCN_UNDEFINED;
+  if (s->sclass != C_LOAD_LABEL && s->sclass != C_GLOBAL_LOAD_LABEL) return false;
+  // `.label` places it only in a section's bytes.
+  if (s->scnum <= 0 || static_cast<size_t>(s->scnum) > file.sections.size()) return false;
+  const ObjectSection& section = file.sections[static_cast<size_t>(s->scnum) - 1];
+  return !(section.flags & SECTION_FLAG_BSS) && s->value >= section.vaddr && s->value - section.vaddr <= section.size;
+}
+
 const Label* label_at(const ObjectNames& names, size_t index, uint32_t address) {
   const std::vector<Label>& ls = names.anchors[index];
   auto it = std::lower_bound(ls.begin(), ls.end(), address, [](const Label& l, uint32_t a) { return l.address < a; });

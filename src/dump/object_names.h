@@ -37,6 +37,13 @@ ObjectNames name_object(const ObjectFile& file, bool source_form);
 /// most 32 characters that is no register name, local label or `$` name.
 bool is_source_name(const std::string& name);
 
+/// Whether a source can make relocation `r` again by naming its target: a
+/// section, an external or a load label placed in a section's bytes, each
+/// with a source name. A relocation to any other symbol would come back
+/// naming the symbol's section, since the assembler relocates a defined
+/// symbol against its section.
+bool source_can_name(const ObjectFile& file, const ObjectRelocation& r);
+
 /// The first of the anchors at exactly `address` in section `index`, or null.
 const Label* label_at(const ObjectNames& names, size_t index, uint32_t address);
 

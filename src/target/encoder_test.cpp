@@ -10,43 +10,11 @@
 #include "base/format.h"
 #include "coff_reader.h"
 #include "isa/instruction_table.h"
+#include "random_statements.h"
 
 namespace {
 
-// Every case is assembled on its own, at .text 0002 between these two
-// texts, so the same symbols sit at the same places:
-//   TBACK  .text 0000 (before the case)     LLAB  .label at .text 0000
-//   FWD    right after the case (= AFTER)   DLAB  .data 0002
-//   BLAB   .bss 0000                        NLAB  "named" 0000
-//   EXT    external                         GR    external register
-//   K4 = 4, K3 = 3, RX = R7 before the case; LATE1 = 1, LATE4 = 4 and the
-//   registers LATER = R8, LATER2 = R2, LATER3 = R3 after it.
-// An extension word of the case is at 0004 (first) or 0006 (second).
-constexpr const char* PRELUDE =
-    "        .ref    EXT\n"
-    "        .globreg GR\n"
-    "K4      .set    4\n"
-    "K3      .set    3\n"
-    "RX      .equ    R7\n"
-    "        .text\n"
-    "        .label  LLAB\n"
-    "TBACK:  NOP\n";
-
-constexpr const char* POSTLUDE =
-    "AFTER:\n"
-    "FWD:    NOP\n"
-    "        .data\n"
-    "        NOP\n"
-    "DLAB:   NOP\n"
-    "        .bss    BLAB,4\n"
-    "        .sect   \"named\"\n"
-    "NLAB:   NOP\n"
-    "LATE1   .set    1\n"
-    "LATE4   .set    4\n"
-    "LATER   .equ    R8\n"
-    "LATER2  .equ    R2\n"
-    "LATER3  .equ    R3\n";
-
+// The case's address in the surroundings (random_statements.h).
 constexpr uint32_t CASE_ADDRESS = 2;
 
 // The bytes emitted into a section, as the object file would hold them.
@@ -652,26 +620,6 @@ TEST(Encoder, EncodingCarriesTheMark) {
     EXPECT_EQ(c.mark, e.mark);
     EXPECT_EQ(3, e.word_count);
   }
-}
-
-const char* const random_pieces[] = {"R5", "r3", "SR", "cg2", "pc", "#", "@", "&", "+", "(", ")", ",", "$1", "$",
-                                     "TBACK", "FWD", "EXT", "GR", "LATER", "LATER3", "NOWHERE", "2", "-1", "4", "8",
-                                     "0FFFFh", "LLAB", "DLAB", "-", "*", " ", "'x'", "\"s\"", "[1,2]"};
-
-// `lines` statements of the given mnemonics with random operands, each
-// followed by a label line that pass 2 checks against pass 1.
-std::string random_body(std::mt19937& rng, const std::vector<std::string>& mnemonics, int lines) {
-  std::uniform_int_distribution<size_t> piece(0, std::size(random_pieces) - 1);
-  std::uniform_int_distribution<size_t> mnemonic(0, mnemonics.size() - 1);
-  std::uniform_int_distribution<int> count(0, 7);
-  std::string body;
-  for (int line = 0; line < lines; ++line) {
-    std::string operands;
-    for (int i = count(rng); i > 0; --i) operands += random_pieces[piece(rng)];
-    body += std::string("        ") + mnemonics[mnemonic(rng)] + " " + operands + "\n";
-    body += std::string("L") + std::to_string(line) + ":\n";
-  }
-  return body;
 }
 
 // Random operands for every mnemonic end with a status, and the sanitizer
