@@ -206,7 +206,11 @@ TEST(ObjectFile, SymbolAndStringTableLimits) {
   EXPECT_FALSE(symbols.host.has("t.obj"));
 
   std::string long_names;
-  for (int i = 0; i < 2600; ++i) long_names += "a_rather_long_label_" + std::to_string(10000 + i) + " .word 0\n";
+  for (int i = 0; i < 2600; ++i) {
+    long_names += "a_rather_long_label_";
+    long_names += std::to_string(10000 + i);
+    long_names += " .word 0\n";
+  }
   AsmFixture strings;
   EXPECT_EQ(1, strings.assemble(long_names, {"-s"}));
   EXPECT_NE(std::string::npos, strings.console().find(">> String table larger than PC Segment size\n"));
