@@ -36,6 +36,11 @@ demo: all
 	cd examples && ../build/tavasm blink.asm blink.obj blink.lst -x -q; status=$$?; \
 	  echo "--- macro library examples/macros.lib (members: $$(ar t macros.lib | tr '\n' ' '))"; \
 	  echo "--- exit status $$status; listing examples/blink.lst:"; cat blink.lst; exit $$status
+	cd examples/link && for m in startup main uart vectors; do ../../build/tavasm -q --s $$m.asm || exit 1; done; \
+	  echo "--- linking examples/link with firmware.ld: firmware.out, its map and an Intel HEX image"; \
+	  ../../build/tavlink startup.obj main.obj uart.obj vectors.obj -T firmware.ld -o firmware.out \
+	    -Map firmware.map --ihex firmware.hex --print-memory-usage || exit 1; \
+	  ../../build/tavdump -h firmware.out; echo "--- map examples/link/firmware.map:"; cat firmware.map
 
 # Installs the programs into $(PREFIX)/bin.
 PREFIX ?= /usr/local
