@@ -28,9 +28,15 @@ int64_t relocated_value(const RelocationKind& kind, uint32_t field, const Reloca
   // The address the field stands for at its old place: the field itself,
   // or the distance added to the place for a PC-relative field.
   uint32_t reached = field_target(kind, field, old_place);
-  int64_t value = target.symbol
-                      ? target.new_value + sign_extended(reached - static_cast<uint32_t>(target.old_value), kind.width)
-                      : static_cast<int64_t>(reached & ((uint32_t{1} << (8 * kind.width)) - 1)) + target.delta;
+  // Sums wrap in 64 bits rather than overflow: a value that large is out
+  // of every field's range anyway.
+  auto sum = [](int64_t a, int64_t b) {
+    return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
+  };
+  int64_t value =
+      target.symbol
+          ? sum(target.new_value, sign_extended(reached - static_cast<uint32_t>(target.old_value), kind.width))
+          : sum(static_cast<int64_t>(reached & ((uint32_t{1} << (8 * kind.width)) - 1)), target.delta);
   if (!kind.pc_relative) return value;
   return sign_extended(field_value(kind, static_cast<uint32_t>(value), new_place), kind.width);
 }

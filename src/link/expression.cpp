@@ -20,7 +20,7 @@ int64_t wrap(uint64_t v) { return static_cast<int64_t>(v); }
 int64_t aligned(int64_t value, int64_t alignment) {
   int64_t rest = value % alignment;
   if (rest < 0) rest += alignment;
-  return rest == 0 ? value : value + (alignment - rest);
+  return rest == 0 ? value : wrap(static_cast<uint64_t>(value) + static_cast<uint64_t>(alignment - rest));
 }
 
 std::optional<int64_t> binary(const Expr& e, int64_t a, int64_t b, ExprContext& c) {

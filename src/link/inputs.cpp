@@ -13,18 +13,23 @@
 
 namespace {
 
-// What the reader does not check and the linker relies on: every
-// relocation's field lies in its section, and every symbol's section exists.
+// What the reader does not check and the linker relies on: an initialized
+// section holds its bytes, every relocation's field lies in them, and
+// every symbol's section exists.
 bool check_for_link(const ObjectFile& f, std::string& error) {
   if (f.flags & F_EXEC) {
     error = "is an executable, not an object file";
     return false;
   }
   for (const ObjectSection& s : f.sections) {
+    if (!(s.flags & SECTION_FLAG_BSS) && s.data.size() != s.size) {
+      error = strprintf("section %s: %u bytes without raw data", s.name.c_str(), s.size);
+      return false;
+    }
     for (const ObjectRelocation& r : s.relocs) {
       uint64_t offset = uint64_t{r.vaddr} - s.vaddr;
       uint64_t width = relocation_kind(r.type)->width;
-      if (r.vaddr < s.vaddr || offset + width > s.size || (s.flags & SECTION_FLAG_BSS) || s.data.size() < s.size) {
+      if (r.vaddr < s.vaddr || offset + width > s.size || (s.flags & SECTION_FLAG_BSS)) {
         error = strprintf("section %s: relocation at 0x%X lies outside its data", s.name.c_str(), r.vaddr);
         return false;
       }

@@ -72,6 +72,8 @@ TEST(Inputs, BadInputsAreNamed) {
   std::string executable_flags = object;
   executable_flags[18] = 0x23;  // f_flags of an executable
   std::string cut = object.substr(0, 30);
+  std::string no_data = object;
+  for (int i = 0; i < 4; ++i) no_data[20 + 20 + i] = 0;  // .text's s_scnptr: its 2 bytes are nowhere
   std::string wild = object;
   wild[20 + 27] = 0x7F;  // .text's s_relptr far past the end ...
   wild[20 + 32] = 1;     // ... for one relocation entry
@@ -84,6 +86,7 @@ TEST(Inputs, BadInputsAreNamed) {
       {"cut short", cut, "t.obj: 3 section headers at 0x14 run past the end of the file"},
       {"entries past the end", wild, "t.obj: section .text: 1 relocation entries at 0x7F000000 run past the end of the file"},
       {"an executable", executable_flags, "t.obj: is an executable, not an object file"},
+      {"bytes missing", no_data, "t.obj: section .text: 2 bytes without raw data"},
       {"an archive member", make_archive({{"x.obj", "garbage!"}}), "t.obj(x.obj): bad magic 0x6167"},
       {"a broken archive", "!<arch>\nnot a header", "t.obj: member header at 8 truncated"},
   };

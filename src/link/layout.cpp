@@ -19,6 +19,10 @@ namespace {
 
 constexpr int MAX_WALKS = 8;
 constexpr int64_t ADDRESS_LIMIT = 0xFFFF;
+/// Addresses the walk computes with stay within this of 0, so that no sum
+/// of addresses and sizes can overflow; the checks report anything past
+/// 0xFFFF in any case.
+constexpr int64_t ADDRESS_BOUND = int64_t{1} << 32;
 
 bool is_fixed(const ObjectSection& s) { return s.paddr != 0; }
 bool is_uninitialized(const ObjectSection& s) { return (s.flags & SECTION_FLAG_BSS) != 0; }
@@ -348,6 +352,8 @@ class Walker : public ExprContext {
   void place_output(const Step& step);
   void place_input(InputSectionId id, OutputSection& o, bool& start_free);
   void move_dot(int64_t to, OutputSection& o);
+  /// `v`, or 0 after the error when it lies too far out to compute with.
+  int64_t bounded(int64_t v, const ScriptPlace& place);
   int find_region(const std::string& name, const ScriptPlace& place);
   std::optional<int64_t> object_symbol(const LinkSymbol& sym);
 
@@ -369,13 +375,23 @@ class Walker : public ExprContext {
   uint16_t fill_ = 0;
 };
 
+int64_t Walker::bounded(int64_t v, const ScriptPlace& place) {
+  if (v >= -ADDRESS_BOUND && v <= ADDRESS_BOUND) return v;
+  error(place, strprintf("address 0x%llx is out of range", static_cast<unsigned long long>(v)));
+  return 0;
+}
+
 void Walker::regions() {
   out_.regions.clear();
   region_next_.clear();
   for (const MemoryRegion& r : script_.regions) {
     RegionInfo info{r.name, r.attributes, 0, 0};
-    if (std::optional<int64_t> v = evaluate(*r.origin, *this)) info.origin = *v;
-    if (std::optional<int64_t> v = evaluate(*r.length, *this)) info.length = *v;
+    if (std::optional<int64_t> v = evaluate(*r.origin, *this)) info.origin = bounded(*v, r.origin->place);
+    if (std::optional<int64_t> v = evaluate(*r.length, *this)) info.length = bounded(*v, r.length->place);
+    if (info.length < 0) {
+      error(r.length->place, "region '" + r.name + "' has a negative length");
+      info.length = 0;
+    }
     out_.regions.push_back(info);
     region_next_.push_back(info.origin);
   }
@@ -500,6 +516,7 @@ void Walker::assign(const Assignment& a, bool from_defsym) {
     value = *result;
   }
   if (a.name == ".") {
+    value = bounded(value, a.place);
     if (!current_) {
       dot_ = value;
       return;
@@ -576,14 +593,14 @@ void Walker::place_output(const Step& step) {
   bool has_inputs = std::any_of(step.matched.begin(), step.matched.end(), [](const auto& l) { return !l.empty(); });
   int64_t vma = dot_;
   if (d.address) {
-    vma = evaluate(*d.address, *this).value_or(dot_);
+    vma = bounded(evaluate(*d.address, *this).value_or(dot_), d.address->place);
   } else if (o.region >= 0) {
     vma = region_next_[static_cast<size_t>(o.region)];
   }
   if (d.align) {
     std::optional<int64_t> n = evaluate(*d.align, *this);
-    if (n && *n > 0) vma = align_up(vma, *n);
-    if (n && *n <= 0) error(d.align->place, "alignment must be positive");
+    if (n && *n > 0 && *n <= ADDRESS_BOUND) vma = align_up(vma, *n);
+    if (n && (*n <= 0 || *n > ADDRESS_BOUND)) error(d.align->place, "alignment must be positive and at most 2^32");
   }
   if (!d.address && has_inputs) vma = align_up(vma, 2);
   fill_ = 0;
@@ -630,7 +647,7 @@ void Walker::place_output(const Step& step) {
   if (out.region >= 0) region_next_[static_cast<size_t>(out.region)] = out.vma + out.size;
   out.lma = out.vma;
   if (d.load_address) {
-    out.lma = evaluate(*d.load_address, *this).value_or(out.vma);
+    out.lma = bounded(evaluate(*d.load_address, *this).value_or(out.vma), d.load_address->place);
   } else if (out.load_region >= 0 && out.load_region != out.region) {
     out.lma = align_up(region_next_[static_cast<size_t>(out.load_region)], 2);
     if (out.initialized) region_next_[static_cast<size_t>(out.load_region)] = out.lma + out.size;

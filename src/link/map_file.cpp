@@ -8,7 +8,7 @@
 namespace {
 
 std::string address(int64_t v) {
-  if (v < 0) return strprintf("-0x%04llx", static_cast<unsigned long long>(-v));
+  if (v < 0) return strprintf("-0x%04llx", 0 - static_cast<unsigned long long>(v));
   return strprintf("0x%04llx", static_cast<unsigned long long>(v));
 }
 

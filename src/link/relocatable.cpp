@@ -57,22 +57,34 @@ struct Merger {
       for (uint32_t k = 0; k < sections.size(); ++k) {
         const ObjectSection& s = sections[k];
         bool fixed = s.paddr != 0;
+        bool uninitialized = (s.flags & SECTION_FLAG_BSS) != 0;
         auto it = merged.find(s.name);
         int index;
         if (fixed || it == merged.end()) {
           index = static_cast<int>(out.sections.size());
           ObjectSection& n = out.sections.emplace_back();
           n.name = s.name;
-          n.paddr = n.vaddr = fixed ? s.paddr : 0;
-          n.flags = SECTION_FLAG_BSS;  // until an initialized piece comes
+          n.paddr = s.paddr;
+          n.vaddr = fixed ? s.vaddr : 0;
+          n.flags = uninitialized ? SECTION_FLAG_BSS : 0;
           members.emplace_back();
           if (!fixed) merged[s.name] = index;
         } else {
           index = it->second;
         }
         ObjectSection& n = out.sections[static_cast<size_t>(index)];
+        std::string place = inputs.objects[o].name + ":(" + s.name + ")";
+        if (!members[static_cast<size_t>(index)].empty() && uninitialized != ((n.flags & SECTION_FLAG_BSS) != 0)) {
+          diag.error(place, "uninitialized and initialized sections of one name cannot be merged");
+          ok = false;
+          continue;
+        }
         int64_t at = fixed ? s.vaddr : align_even(n.size);
-        if (!(s.flags & SECTION_FLAG_BSS)) n.flags &= static_cast<uint16_t>(~SECTION_FLAG_BSS);
+        if (at - n.vaddr + int64_t{s.size} > int64_t{UINT32_MAX}) {
+          diag.error(place, "the merged section grows past 4 GB");
+          ok = false;
+          continue;
+        }
         n.flags |= s.flags & (SECTION_FLAG_TEXT | SECTION_FLAG_BLOCK);
         pieces[o][k] = {index, at - s.vaddr};
         members[static_cast<size_t>(index)].push_back({o, k});
@@ -80,8 +92,7 @@ struct Merger {
       }
     }
     for (ObjectSection& n : out.sections) {
-      if (n.flags & SECTION_FLAG_BSS) n.flags &= static_cast<uint16_t>(SECTION_FLAG_BSS | SECTION_FLAG_BLOCK);
-      else if (!(n.flags & SECTION_FLAG_TEXT)) n.flags |= SECTION_FLAG_DATA;
+      if (!(n.flags & SECTION_FLAG_BSS) && !(n.flags & SECTION_FLAG_TEXT)) n.flags |= SECTION_FLAG_DATA;
     }
   }
 
@@ -230,6 +241,7 @@ bool link_relocatable(const LinkInputs& inputs, const SymbolTable& symbols, Obje
   m.out.magic = COFF_MAGIC;
   m.out.flags = COFF_FILE_FLAGS;
   m.place_sections();
+  if (!m.ok) return false;
   m.make_symbols();
   m.fill_sections();
   lay_out_object_file(m.out);

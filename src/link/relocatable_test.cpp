@@ -134,4 +134,16 @@ TEST(Relocatable, UndefinedReferencesStay) {
   EXPECT_EQ(f.file("direct.txt"), f.file("late.txt"));
 }
 
+// One name cannot stand for bytes in one object and for uninitialized
+// room in another: the merged section would be neither.
+TEST(Relocatable, KindsOfOneNameDoNotMix) {
+  LinkFixture f;
+  f.add_module("a.obj", " .sect \"x\"\n .word 1\n");
+  f.add_module("b.obj", "buf .usect \"x\",4\n");
+  EXPECT_EQ(1, f.link({"-r", "a.obj", "b.obj", "-o", "r.obj"}));
+  EXPECT_EQ("tavlink: error: b.obj:(x): uninitialized and initialized sections of one name cannot be merged\n",
+            f.errors());
+  EXPECT_FALSE(f.host.has("r.obj"));
+}
+
 }  // namespace

@@ -8,6 +8,8 @@
 
 namespace {
 
+constexpr int64_t SECTION_SIZE_LIMIT = 0x10000;
+
 const char* range_of(const RelocationKind& kind) { return kind.width == 1 ? "[-128, 255]" : "[-32768, 65535]"; }
 
 void fill_gaps(const OutputSection& o, std::string& out) {
@@ -130,7 +132,8 @@ bool build_section_bytes(const LinkInputs& inputs, const SymbolTable& symbols, c
   bytes.assign(layout.sections.size(), std::string());
   for (size_t i = 0; i < layout.sections.size(); ++i) {
     const OutputSection& o = layout.sections[i];
-    if (!o.initialized || o.size <= 0) continue;
+    // A section larger than the address space has been reported already.
+    if (!o.initialized || o.size <= 0 || o.size > SECTION_SIZE_LIMIT) continue;
     std::string& out = bytes[i];
     out.assign(static_cast<size_t>(o.size), '\0');
     fill_gaps(o, out);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "base/banner.h"
 #include "link_fixture.h"
 #include "output/rom_image.h"
@@ -25,20 +27,22 @@ TEST(LinkRun, EveryFaultLeavesNoOutput) {
   struct Case {
     const char* what;
     std::vector<std::string> args;
-    const char* script;
+    std::optional<std::string> script;
     const char* errors;
   } cases[] = {
-      {"missing input", {"nosuch.obj"}, nullptr, "tavlink: error: nosuch.obj: cannot open the file\n"},
-      {"no input", {}, nullptr, "tavlink: error: no input files\n"},
+      {"missing input", {"nosuch.obj"}, std::nullopt, "tavlink: error: nosuch.obj: cannot open the file\n"},
+      {"no input", {}, std::nullopt, "tavlink: error: no input files\n"},
       {"bad magic", {"t.ld"}, "not an object", "tavlink: error: t.ld: bad magic 0x6F6E\n"},
-      {"unknown option", {"-q"}, nullptr,
+      {"truncated", {"t.ld"}, std::string("\x91\x00\x01\x00", 4),
+       "tavlink: error: t.ld: file header truncated: 4 bytes of 20\n"},
+      {"unknown option", {"-q"}, std::nullopt,
        "tavlink: error: unknown option '-q' (tavlink --help lists the options)\n"},
-      {"two definitions", {"caller.obj", "callee.obj", "callee.obj"}, nullptr,
+      {"two definitions", {"caller.obj", "callee.obj", "callee.obj"}, std::nullopt,
        "tavlink: error: callee.obj:(.text+0x0): multiple definition of 'f'; first defined in callee.obj:(.text+0x0)\n"},
-      {"no definition", {"lone.obj", "caller.obj"}, nullptr,
+      {"no definition", {"lone.obj", "caller.obj"}, std::nullopt,
        "tavlink: error: lone.obj:(.text+0x2): undefined reference to 'f'\n"
        "tavlink: error: caller.obj:(.text+0x2): undefined reference to 'f'\n"},
-      {"out of range", {"byte.obj", "--defsym", "big=300"}, nullptr,
+      {"out of range", {"byte.obj", "--defsym", "big=300"}, std::nullopt,
        "tavlink: error: byte.obj:(.data+0x0): relocation R_RELBYTE out of range: 300 is not in [-128, 255]; "
        "references big\n"},
       {"script syntax", {"caller.obj", "callee.obj", "-T", "t.ld"}, "SECTIONS {\n  .text : { *(.text) \n}",
@@ -52,11 +56,13 @@ TEST(LinkRun, EveryFaultLeavesNoOutput) {
       {"dot backwards", {"caller.obj", "callee.obj", "-T", "t.ld"},
        "SECTIONS { .text 0xC000 : { *(.text) . = 0xC000; } }",
        "tavlink: error: t.ld:1:38: '.' moved backwards from 0xc00a to 0xc000\n"},
+      {"address out of range", {"caller.obj", "callee.obj", "-T", "t.ld"}, "SECTIONS { . = 0x1000000000; }",
+       "tavlink: error: t.ld:1:12: address 0x1000000000 is out of range\n"},
       {"division by zero", {"caller.obj", "callee.obj", "-T", "t.ld"}, "x = 1 / (2 - 2);",
        "tavlink: error: t.ld:1:7: division by zero\n"},
       {"assertion", {"caller.obj", "callee.obj", "-T", "t.ld"}, "ASSERT(SIZEOF(.text) < 4, \".text too large\")",
        "tavlink: error: t.ld:1:1: .text too large\n"},
-      {"orphan refused", {"named.obj", "--orphan-handling=error"}, nullptr,
+      {"orphan refused", {"named.obj", "--orphan-handling=error"}, std::nullopt,
        "tavlink: error: named.obj:(extra): orphan section 'extra' is placed by no statement of the script\n"},
       {"region overflow", {"caller.obj", "callee.obj", "-T", "t.ld"},
        "MEMORY { ROM : ORIGIN = 0xC000, LENGTH = 8 } SECTIONS { .text : { *(.text) } > ROM .data 0x200 : { *(.data) } }",
@@ -76,13 +82,13 @@ TEST(LinkRun, EveryFaultLeavesNoOutput) {
        "tavlink: error: section '.text' [0xf000-0xf009] overlaps section '.data' [0xf008-0xf009] by 2 bytes\n"},
       {"past 0xFFFF", {"callee.obj", "-T", "t.ld"}, "SECTIONS { .text 0xFFFE : { *(.text) } }",
        "tavlink: error: section '.text' [0xfffe-0x10001] lies outside the address space [0x0000-0xffff]\n"},
-      {"entry undefined", {"caller.obj", "callee.obj", "-e", "main"}, nullptr,
+      {"entry undefined", {"caller.obj", "callee.obj", "-e", "main"}, std::nullopt,
        "tavlink: error: entry symbol 'main' is not defined\n"},
       {"script defines it too", {"caller.obj", "callee.obj", "-T", "t.ld"}, "f = 0xC000;",
        "tavlink: error: callee.obj:(.text+0x0): multiple definition of 'f'; first defined in the linker script\n"},
-      {"--defsym defines it too", {"caller.obj", "callee.obj", "--defsym", "f=1"}, nullptr,
+      {"--defsym defines it too", {"caller.obj", "callee.obj", "--defsym", "f=1"}, std::nullopt,
        "tavlink: error: callee.obj:(.text+0x0): multiple definition of 'f'; first defined in --defsym\n"},
-      {"bad --defsym", {"caller.obj", "callee.obj", "--defsym", "x=1+"}, nullptr,
+      {"bad --defsym", {"caller.obj", "callee.obj", "--defsym", "x=1+"}, std::nullopt,
        "tavlink: error: --defsym x:1:3: expected an expression, found end of file\n"},
       {"fixed below the counter", {"fixed.obj", "-T", "t.ld"}, "SECTIONS { .v 0xC002 : { *(vec) } }",
        "tavlink: error: fixed.obj:(vec+0x0): fixed section at 0xc000 lies below the location counter 0xc002 in '.v'\n"},
@@ -90,21 +96,21 @@ TEST(LinkRun, EveryFaultLeavesNoOutput) {
        "SECTIONS { /DISCARD/ : { callee.obj(.text) } .text 0xC000 : { *(.text) } .data : { *(.data) } }",
        "tavlink: error: caller.obj:(.text+0x2): relocation against 'f', which is in a section left out of the "
        "output\n"},
-      {"no script file", {"caller.obj", "-T", "none.ld"}, nullptr,
+      {"no script file", {"caller.obj", "-T", "none.ld"}, std::nullopt,
        "tavlink: error: none.ld: cannot open the linker script\n"},
       {"-r with a script", {"caller.obj", "-r", "-T", "t.ld"}, "",
        "tavlink: error: -T cannot be used with -r, which places nothing\n"
        "tavlink: error: -Map cannot be used with -r, which places nothing\n"},
-      {"output is an input", {"caller.obj", "-o", "caller.obj"}, nullptr,
+      {"output is an input", {"caller.obj", "-o", "caller.obj"}, std::nullopt,
        "tavlink: error: output file 'caller.obj' is also an input\n"},
-      {"output named twice", {"caller.obj", "--ihex", "a.map"}, nullptr,
+      {"output named twice", {"caller.obj", "--ihex", "a.map"}, std::nullopt,
        "tavlink: error: output file 'a.map' is named twice\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     LinkFixture f;
     add_modules(f);
-    if (c.script) f.host.files["t.ld"] = c.script;
+    if (c.script) f.host.files["t.ld"] = *c.script;
     f.host.files["a.out"] = "an executable of an earlier run";
     f.host.files["a.map"] = "a map of an earlier run";
     std::set<std::string> before = f.host.file_names();

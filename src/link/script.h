@@ -44,6 +44,7 @@ struct Expr {
   ExprFunction function = FN_ADDR;
   std::vector<std::unique_ptr<Expr>> operands;
   ScriptPlace place;
+  uint32_t depth = 1;  ///< levels of the tree from here down
 };
 using ExprPtr = std::unique_ptr<Expr>;
 

@@ -1,5 +1,6 @@
 #include "link/script_parser.h"
 
+#include <algorithm>
 #include <cctype>
 #include <memory>
 #include <vector>
@@ -44,6 +45,12 @@ constexpr AssignOperator assign_operators[] = {
 };
 
 constexpr size_t INCLUDE_DEPTH = 16;
+/// Scripts one link may read, so that files including each other twice
+/// over cannot ask for 2^16 copies.
+constexpr size_t INCLUDE_LIMIT = 256;
+/// How deep an expression may nest, in the parser's recursion and in the
+/// tree it builds; evaluating and freeing the tree recurse as deep.
+constexpr uint32_t EXPRESSION_DEPTH = 256;
 
 const BinaryOperator* binary_operator(ScriptTokenKind k) {
   for (const BinaryOperator& b : binary_operators) {
@@ -79,6 +86,7 @@ class Parser {
 
   void push(std::string text, std::string file, const ScriptPlace& from = {}) {
     if (stack_.size() >= INCLUDE_DEPTH) fail(from, "INCLUDE nested too deeply");
+    if (script_.files.size() >= INCLUDE_LIMIT) fail(from, "more than 256 scripts included");
     script_.files.push_back(file);
     stack_.push_back(std::make_unique<ScriptLexer>(std::move(text), std::move(file)));
     has_peek_ = false;
@@ -159,8 +167,16 @@ class Parser {
   ExprPtr primary();
   ExprPtr function_call(ScriptToken name, const FunctionEntry& f);
 
+  /// Adds an operand, keeping the tree's depth within its bound.
+  void add_operand(Expr& e, ExprPtr operand) {
+    e.depth = std::max(e.depth, operand->depth + 1);
+    if (e.depth > EXPRESSION_DEPTH) fail(e.place, "expression nested too deeply");
+    e.operands.push_back(std::move(operand));
+  }
+
   const ScriptLoader& load_;
   Script& script_;
+  uint32_t nesting_ = 0;  ///< the parser's depth in unary(), where every nested expression passes
   std::vector<std::unique_ptr<ScriptLexer>> stack_;
   ScriptToken peeked_;
   LexMode peek_mode_ = LEX_EXPRESSION;
@@ -482,10 +498,10 @@ ExprPtr Parser::conditional() {
   ExprPtr c = binary(1);
   if (!peek_is(STOK_QUESTION)) return c;
   ExprPtr e = node(NODE_CONDITIONAL, take().place);
-  e->operands.push_back(std::move(c));
-  e->operands.push_back(expression());
+  add_operand(*e, std::move(c));
+  add_operand(*e, expression());
   expect(STOK_COLON, "':' in the conditional expression");
-  e->operands.push_back(conditional());
+  add_operand(*e, conditional());
   return e;
 }
 
@@ -497,19 +513,24 @@ ExprPtr Parser::binary(uint8_t min_priority) {
     if (!b || b->priority < min_priority) return left;
     ExprPtr e = node(NODE_BINARY, take().place);
     e->op = b->op;
-    e->operands.push_back(std::move(left));
-    e->operands.push_back(binary(static_cast<uint8_t>(b->priority + 1)));
+    add_operand(*e, std::move(left));
+    add_operand(*e, binary(static_cast<uint8_t>(b->priority + 1)));
     left = std::move(e);
   }
 }
 
 // unary -> ('-' | '!' | '~' | '+') unary | primary
 ExprPtr Parser::unary() {
+  struct Nesting {
+    uint32_t& depth;
+    ~Nesting() { --depth; }
+  } nesting{++nesting_};
+  if (nesting_ > EXPRESSION_DEPTH) fail(peek().place, "expression nested too deeply");
   for (const UnaryOperator& u : unary_operators) {
     if (peek_is(u.token)) {
       ExprPtr e = node(NODE_UNARY, take().place);
       e->op = u.op;
-      e->operands.push_back(unary());
+      add_operand(*e, unary());
       return e;
     }
   }
@@ -555,7 +576,7 @@ ExprPtr Parser::function_call(ScriptToken name, const FunctionEntry& f) {
     return e;
   }
   do {
-    e->operands.push_back(expression());
+    add_operand(*e, expression());
   } while (e->operands.size() < f.max_operands && accept(STOK_COMMA));
   if (e->operands.size() < f.min_operands) expected("','");
   expect(STOK_RPAREN, "')'");

@@ -229,6 +229,21 @@ TEST(ScriptParser, FaultsAtTheirLineAndColumn) {
   }
 }
 
+// Nesting is bounded, so that evaluating and freeing a tree cannot run
+// out of stack: 256 levels, the 257th parenthesis is refused.
+TEST(ScriptParser, NestingIsBounded) {
+  Parsed ok = parse("x = " + std::string(255, '(') + "1" + std::string(255, ')') + ";");
+  EXPECT_TRUE(ok.ok);
+  Parsed deep = parse("x = " + std::string(300, '(') + "1");
+  ASSERT_EQ(1u, deep.diag.list.size());
+  EXPECT_EQ("t.ld:1:261: expression nested too deeply", deep.diag.list[0].location + ": " + deep.diag.list[0].text);
+  std::string chain = "x = 1";
+  for (int i = 0; i < 300; ++i) chain += " + 1";
+  Parsed long_chain = parse(chain + ";");
+  ASSERT_EQ(1u, long_chain.diag.list.size());
+  EXPECT_EQ("expression nested too deeply", long_chain.diag.list[0].text);
+}
+
 // INCLUDE reads another script in place, at any level; its faults name it.
 TEST(ScriptParser, IncludedScripts) {
   std::map<std::string, std::string> files = {
@@ -250,6 +265,17 @@ TEST(ScriptParser, IncludedScripts) {
   Parsed loop = parse("INCLUDE self.ld", files);
   ASSERT_EQ(1u, loop.diag.list.size());
   EXPECT_EQ("self.ld:1:9: INCLUDE nested too deeply", loop.diag.list[0].location + ": " + loop.diag.list[0].text);
+
+  // Files that include the next one twice over, ten levels deep, would be
+  // 2^10 scripts: the count is bounded too.
+  for (int i = 0; i < 10; ++i) {
+    files["l" + std::to_string(i) + ".ld"] =
+        "INCLUDE l" + std::to_string(i + 1) + ".ld INCLUDE l" + std::to_string(i + 1) + ".ld\n";
+  }
+  files["l10.ld"] = "x = 1;\n";
+  Parsed doubling = parse("INCLUDE l0.ld", files);
+  ASSERT_EQ(1u, doubling.diag.list.size());
+  EXPECT_EQ("more than 256 scripts included", doubling.diag.list[0].text);
 }
 
 // A token read in one mode and asked for in another is read again from
