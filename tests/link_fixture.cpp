@@ -64,3 +64,27 @@ std::string hex(const std::string& bytes) {
   for (char c : bytes) out += strprintf(out.empty() ? "%02X" : " %02X", static_cast<uint8_t>(c));
   return out;
 }
+
+std::string sections_of(const ObjectFile& f) {
+  std::string out;
+  for (const ObjectSection& s : f.sections) {
+    out += strprintf("%s %04X %04X %u%s\n", s.name.c_str(), s.vaddr, s.paddr, s.size,
+                     (s.flags & SECTION_FLAG_BSS) ? " bss" : "");
+  }
+  return out;
+}
+
+uint32_t symbol_value(const ObjectFile& f, const std::string& name) {
+  for (const ObjectSymbol& s : f.symbols) {
+    if (s.name == name) return s.value;
+  }
+  ADD_FAILURE() << "no symbol " << name;
+  return 0;
+}
+
+bool has_symbol(const ObjectFile& f, const std::string& name) {
+  for (const ObjectSymbol& s : f.symbols) {
+    if (s.name == name) return true;
+  }
+  return false;
+}

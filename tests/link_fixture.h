@@ -36,3 +36,10 @@ const ObjectSection* find_section(const ObjectFile& f, const std::string& name);
 
 /// "hh hh ...": bytes in hexadecimal.
 std::string hex(const std::string& bytes);
+
+/// "name run load size" of each section of an executable, one a line,
+/// " bss" after an uninitialized one.
+std::string sections_of(const ObjectFile& f);
+/// The value of the symbol of this name (a test failure when there is none).
+uint32_t symbol_value(const ObjectFile& f, const std::string& name);
+bool has_symbol(const ObjectFile& f, const std::string& name);

@@ -23,8 +23,8 @@ void store_field(const RelocationKind& kind, std::span<uint8_t> bytes, int64_t v
   if (kind.width == 2) bytes[1] = static_cast<uint8_t>(v >> 8);
 }
 
-int64_t relocated_value(const RelocationKind& kind, uint32_t field, const RelocationTarget& target,
-                        uint32_t old_place, uint32_t new_place) {
+int64_t relocated_value(const RelocationKind& kind, uint32_t field, const RelocationTarget& target, uint32_t old_place,
+                        uint32_t new_place) {
   // The address the field stands for at its old place: the field itself,
   // or the distance added to the place for a PC-relative field.
   uint32_t reached = field_target(kind, field, old_place);

@@ -52,8 +52,8 @@ constexpr uint32_t field_target(const RelocationKind& kind, uint32_t field, uint
 /// (0 for one the object only refers to).
 struct RelocationTarget {
   bool symbol = false;
-  int64_t delta = 0;                      ///< a section target's move
-  int64_t old_value = 0, new_value = 0;   ///< a symbol target's values
+  int64_t delta = 0;                     ///< a section target's move
+  int64_t old_value = 0, new_value = 0;  ///< a symbol target's values
 };
 
 /// The field's little-endian value, `kind.width` bytes from the start of
@@ -70,8 +70,8 @@ void store_field(const RelocationKind& kind, std::span<uint8_t> bytes, int64_t v
 /// offset below the symbol survives. A PC-relative field is taken as the
 /// address it reaches from its old place, and given back as the distance
 /// from its new one.
-int64_t relocated_value(const RelocationKind& kind, uint32_t field, const RelocationTarget& target,
-                        uint32_t old_place, uint32_t new_place);
+int64_t relocated_value(const RelocationKind& kind, uint32_t field, const RelocationTarget& target, uint32_t old_place,
+                        uint32_t new_place);
 
 /// Whether a relocated value may be stored: a word field takes -32768 to
 /// 65535 and a byte field -128 to 255 (signed or unsigned, as the code

@@ -32,8 +32,9 @@ std::string trimmed(std::string_view s) {
   return std::string(end == std::string_view::npos ? std::string_view() : s.substr(0, end + 1));
 }
 
-bool is_index(const std::string& name) { return name == "/" || name == "/SYM64/" || name == "__.SYMDEF" ||
-                                                name == "__.SYMDEF SORTED"; }
+bool is_index(const std::string& name) {
+  return name == "/" || name == "/SYM64/" || name == "__.SYMDEF" || name == "__.SYMDEF SORTED";
+}
 
 // A name from the "//" table: up to "/\n" or "\n".
 bool long_name(std::string_view table, size_t offset, std::string& name) {

@@ -33,8 +33,9 @@ TEST(Archive, MemberNamesOfEveryForm) {
       {"names padded with blanks", "!<arch>\n" + member("plain.obj", "x"), "plain.obj=x;"},
       {"the index skipped", "!<arch>\n" + member("/", "\0\0\0\0") + member("__.SYMDEF", "") + member("m.obj/", "m"),
        "m.obj=m;"},
-      {"a name table", "!<arch>\n" + member("//", "a_long_member_name.obj/\nanother_long_name.obj/\n") +
-                           member("/0", "1") + member("/24", "2"),
+      {"a name table",
+       "!<arch>\n" + member("//", "a_long_member_name.obj/\nanother_long_name.obj/\n") + member("/0", "1") +
+           member("/24", "2"),
        "a_long_member_name.obj=1;another_long_name.obj=2;"},
       {"a name behind the header", "!<arch>\n" + member("#1/20", std::string("long_bsd_member.obj\0", 20) + "xy"),
        "long_bsd_member.obj=xy;"},

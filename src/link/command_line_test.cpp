@@ -50,8 +50,8 @@ TEST(LinkCommandLine, OptionsAndTheirValues) {
 
 // Files, libraries and groups keep their order; "-" alone is a file name.
 TEST(LinkCommandLine, InputsInOrder) {
-  std::vector<InputItem> expected = {{INPUT_FILE, "a.obj"},  {INPUT_LIBRARY, "m"},   {INPUT_GROUP_START, ""},
-                                     {INPUT_FILE, "x.a"},    {INPUT_LIBRARY, "c"},   {INPUT_GROUP_END, ""},
+  std::vector<InputItem> expected = {{INPUT_FILE, "a.obj"}, {INPUT_LIBRARY, "m"}, {INPUT_GROUP_START, ""},
+                                     {INPUT_FILE, "x.a"},   {INPUT_LIBRARY, "c"}, {INPUT_GROUP_END, ""},
                                      {INPUT_FILE, "-"}};
   EXPECT_EQ(expected, parsed({"a.obj", "-lm", "--start-group", "x.a", "-l", "c", "--end-group", "-"}).inputs);
   EXPECT_EQ(parsed({"-(", "x.a", "-)"}).inputs,
@@ -91,10 +91,17 @@ TEST(LinkCommandLine, Faults) {
 // The help names every option there is.
 TEST(LinkCommandLine, HelpNamesEveryOption) {
   std::string help = link_usage_text();
-  for (const char* option : {"-o ", "-T ", "-Map ", "--defsym", "-e NAME", "-L DIR", "-l NAME", "--start-group",
-                             "--end-group", "-r ", "--gc-sections", "--orphan-handling", "--ihex", "--srec",
-                             "--binary", "--rom", "--gap-fill", "--print-memory-usage", "--deps", "--diagnostics=gnu",
-                             "--help", "--version"}) {
+  for (const char* option : {"-o ",           "-T ",
+                             "-Map ",         "--defsym",
+                             "-e NAME",       "-L DIR",
+                             "-l NAME",       "--start-group",
+                             "--end-group",   "-r ",
+                             "--gc-sections", "--orphan-handling",
+                             "--ihex",        "--srec",
+                             "--binary",      "--rom",
+                             "--gap-fill",    "--print-memory-usage",
+                             "--deps",        "--diagnostics=gnu",
+                             "--help",        "--version"}) {
     EXPECT_NE(std::string::npos, help.find(option)) << option;
   }
 }

@@ -84,15 +84,20 @@ TEST(Executable, EntryInItsOrder) {
       {"start", " .global start\n .text\n NOP\nstart NOP\n", "", {}, 0xC002, ""},
       {".text", " .text\n NOP\n", "", {}, 0xC000, ""},
       {"-e undefined", " .text\n NOP\n", "", {"-e", "main"}, 0, "tavlink: error: entry symbol 'main' is not defined\n"},
-      {"ENTRY undefined", " .text\n NOP\n", "\n  ENTRY(main)", {}, 0,
+      {"ENTRY undefined",
+       " .text\n NOP\n",
+       "\n  ENTRY(main)",
+       {},
+       0,
        "tavlink: error: t.ld:2:9: entry symbol 'main' is not defined\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     LinkFixture f;
     f.add_module("m.obj", c.source);
-    f.host.files["t.ld"] = std::string(c.script) +
-                           "\nMEMORY { ROM : ORIGIN = 0xC000, LENGTH = 0x1000 } SECTIONS { .text : { *(.text) } > ROM }";
+    f.host.files["t.ld"] =
+        std::string(c.script) +
+        "\nMEMORY { ROM : ORIGIN = 0xC000, LENGTH = 0x1000 } SECTIONS { .text : { *(.text) } > ROM }";
     std::vector<std::string> args = {"m.obj", "-T", "t.ld"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     if (*c.error) {

@@ -39,7 +39,8 @@ uint8_t byte_sum(const std::string& bytes, size_t from, size_t count) {
 
 // ":LLAAAATT data CC", CC making the sum of all the record's bytes 0.
 std::string hex_record(uint8_t type, uint32_t address, const std::string& bytes, size_t from, size_t count) {
-  unsigned sum = static_cast<unsigned>(count) + (address >> 8 & 0xFF) + (address & 0xFF) + type + byte_sum(bytes, from, count);
+  unsigned sum =
+      static_cast<unsigned>(count) + (address >> 8 & 0xFF) + (address & 0xFF) + type + byte_sum(bytes, from, count);
   return strprintf(":%02zX%04X%02X%s%02X\n", count, address & 0xFFFF, type, hex_bytes(bytes, from, count).c_str(),
                    (0x100 - (sum & 0xFF)) & 0xFF);
 }
@@ -70,8 +71,8 @@ std::string srecord_image(const ObjectFile& f, const std::string& name, uint32_t
   std::string out = s_record('0', 0, name, 0, std::min<size_t>(name.size(), 252));
   for (const Block& b : loaded_blocks(f)) {
     for (size_t i = 0; i < b.bytes->size(); i += RECORD_BYTES) {
-      out += s_record('1', static_cast<uint32_t>(b.address + i), *b.bytes, i,
-                      std::min(RECORD_BYTES, b.bytes->size() - i));
+      out +=
+          s_record('1', static_cast<uint32_t>(b.address + i), *b.bytes, i, std::min(RECORD_BYTES, b.bytes->size() - i));
     }
   }
   return out + s_record('9', entry, "", 0, 0);

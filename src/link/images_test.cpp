@@ -81,7 +81,8 @@ std::map<uint32_t, uint8_t> read_s_records(const std::string& text, std::string&
     if (line[1] == '0') header = data;
     if (line[1] == '9') entry = address;
     if (line[1] == '1') {
-      for (size_t k = 0; k < data.size(); ++k) memory[address + static_cast<uint32_t>(k)] = static_cast<uint8_t>(data[k]);
+      for (size_t k = 0; k < data.size(); ++k)
+        memory[address + static_cast<uint32_t>(k)] = static_cast<uint8_t>(data[k]);
     }
   }
   return memory;

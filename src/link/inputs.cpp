@@ -98,10 +98,11 @@ struct Loader {
       return;
     }
     if (sym.origin == ORIGIN_OBJECT && sym.object == index) return;  // twice in one object: the first counts
-    std::string first = sym.origin == ORIGIN_DEFSYM   ? "--defsym"
-                        : sym.origin == ORIGIN_SCRIPT ? "the linker script"
-                                                      : symbol_place(inputs.objects[sym.object],
-                                                                     inputs.objects[sym.object].file.symbols[sym.entry]);
+    std::string first =
+        sym.origin == ORIGIN_DEFSYM ? "--defsym"
+        : sym.origin == ORIGIN_SCRIPT
+            ? "the linker script"
+            : symbol_place(inputs.objects[sym.object], inputs.objects[sym.object].file.symbols[sym.entry]);
     diag.error(symbol_place(object, s), "multiple definition of '" + s.name + "'; first defined in " + first);
     ok = false;
   }

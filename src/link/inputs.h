@@ -17,8 +17,8 @@
 class Host;
 
 struct InputObject {
-  std::string name;  ///< as messages name it: "m1.obj", or "lib.a(m.obj)" for a member
-  std::string path;  ///< the file read (the archive, for a member)
+  std::string name;    ///< as messages name it: "m1.obj", or "lib.a(m.obj)" for a member
+  std::string path;    ///< the file read (the archive, for a member)
   std::string member;  ///< the member's name; empty for a file of its own
   ObjectFile file;
 };

@@ -84,7 +84,8 @@ TEST(Inputs, BadInputsAreNamed) {
   } cases[] = {
       {"bad magic", std::string("\x34\x12", 2) + object.substr(2), "t.obj: bad magic 0x1234"},
       {"cut short", cut, "t.obj: 3 section headers at 0x14 run past the end of the file"},
-      {"entries past the end", wild, "t.obj: section .text: 1 relocation entries at 0x7F000000 run past the end of the file"},
+      {"entries past the end", wild,
+       "t.obj: section .text: 1 relocation entries at 0x7F000000 run past the end of the file"},
       {"an executable", executable_flags, "t.obj: is an executable, not an object file"},
       {"bytes missing", no_data, "t.obj: section .text: 2 bytes without raw data"},
       {"an archive member", make_archive({{"x.obj", "garbage!"}}), "t.obj(x.obj): bad magic 0x6167"},

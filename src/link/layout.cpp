@@ -1,7 +1,5 @@
-// The layout in four steps: match (each input section to the first
-// pattern of the script that takes it), collect (--gc-sections), add the
-// output sections the script does not name (orphans, fixed sections), and
-// walk the statements until the addresses settle; then check the result.
+// The walks over the statements that link/matching plans, until the
+// addresses settle; then the checks of the result.
 #include "link/layout.h"
 
 #include <algorithm>
@@ -13,7 +11,6 @@
 #include "coff/format.h"
 #include "coff/reader.h"
 #include "link/expression.h"
-#include "link/pattern.h"
 
 namespace {
 
@@ -24,7 +21,6 @@ constexpr int64_t ADDRESS_LIMIT = 0xFFFF;
 /// 0xFFFF in any case.
 constexpr int64_t ADDRESS_BOUND = int64_t{1} << 32;
 
-bool is_fixed(const ObjectSection& s) { return s.paddr != 0; }
 bool is_uninitialized(const ObjectSection& s) { return (s.flags & SECTION_FLAG_BSS) != 0; }
 
 int64_t align_up(int64_t v, int64_t alignment) {
@@ -36,16 +32,6 @@ int64_t align_up(int64_t v, int64_t alignment) {
 std::string range_text(int64_t first, int64_t size) {
   return strprintf("[0x%04llx-0x%04llx]", static_cast<long long>(first), static_cast<long long>(first + size - 1));
 }
-
-/// One statement of the walk: a command of the script, or an output
-/// section the layout adds. `matched` holds, for each command of an output
-/// description, the input sections it takes, in order.
-struct Step {
-  const Assignment* assignment = nullptr;
-  const Assertion* assertion = nullptr;
-  const OutputDescription* description = nullptr;
-  std::vector<std::vector<InputSectionId>> matched;
-};
 
 /// What a walk found, for the forward references of the next.
 struct WalkResult {
@@ -68,255 +54,11 @@ struct WalkResult {
   }
 };
 
-class Planner {
- public:
-  Planner(const Script& script, const LinkInputs& inputs, SymbolTable& symbols, const LayoutOptions& options,
-          LinkDiagnostics& diag)
-      : script_(script), inputs_(inputs), symbols_(symbols), options_(options), diag_(diag) {
-    assigned_.resize(inputs.objects.size());
-    kept_.resize(inputs.objects.size());
-    for (size_t i = 0; i < inputs.objects.size(); ++i) {
-      assigned_[i].assign(inputs.objects[i].file.sections.size(), false);
-      kept_[i].assign(inputs.objects[i].file.sections.size(), true);
-    }
-  }
-
-  std::vector<Step> plan();
-  const std::vector<std::vector<bool>>& kept() const { return kept_; }
-
- private:
-  void match(Step& step);
-  void collect_garbage(const std::vector<Step>& steps);
-  void add_orphans(std::vector<Step>& steps);
-  void add_fixed(std::vector<Step>& steps);
-  const ObjectSection& section(InputSectionId id) const { return inputs_.objects[id.object].file.sections[id.section]; }
-  void mark(InputSectionId id, std::vector<InputSectionId>& work);
-  std::optional<InputSectionId> defining_section(const std::string& name) const;
-
-  const Script& script_;
-  const LinkInputs& inputs_;
-  SymbolTable& symbols_;
-  const LayoutOptions& options_;
-  LinkDiagnostics& diag_;
-  std::vector<std::vector<bool>> assigned_;  ///< taken by some pattern
-  std::vector<std::vector<bool>> kept_;      ///< not discarded
-  std::vector<InputSectionId> keep_roots_;
-  std::deque<OutputDescription> added_;      ///< the descriptions the layout adds
-};
-
-// Each pattern takes, object by object in link order and section by
-// section, the sections no earlier pattern took.
-void Planner::match(Step& step) {
-  const OutputDescription& d = *step.description;
-  step.matched.resize(d.commands.size());
-  for (size_t c = 0; c < d.commands.size(); ++c) {
-    const auto* p = std::get_if<InputPattern>(&d.commands[c]);
-    if (!p) continue;
-    for (uint32_t o = 0; o < inputs_.objects.size(); ++o) {
-      const InputObject& object = inputs_.objects[o];
-      if (!file_pattern_matches(p->file, object)) continue;
-      for (uint32_t s = 0; s < object.file.sections.size(); ++s) {
-        const ObjectSection& sec = object.file.sections[s];
-        if (assigned_[o][s] || (p->relocatable_only && is_fixed(sec))) continue;
-        bool hit = p->sections.empty();
-        for (const std::string& pattern : p->sections) hit = hit || glob_match(pattern, sec.name);
-        if (!hit) continue;
-        assigned_[o][s] = true;
-        step.matched[c].push_back({o, s});
-        if (d.discard()) kept_[o][s] = false;
-        if (p->keep) keep_roots_.push_back({o, s});
-      }
-    }
-  }
-}
-
-std::optional<InputSectionId> Planner::defining_section(const std::string& name) const {
-  const LinkSymbol* sym = symbols_.find(name);
-  if (!sym || sym->origin != ORIGIN_OBJECT) return std::nullopt;
-  const ObjectSymbol& s = inputs_.objects[sym->object].file.symbols[sym->entry];
-  if (s.scnum <= 0) return std::nullopt;
-  return InputSectionId{sym->object, static_cast<uint32_t>(s.scnum - 1)};
-}
-
-void Planner::mark(InputSectionId id, std::vector<InputSectionId>& work) {
-  if (kept_[id.object][id.section]) return;
-  kept_[id.object][id.section] = true;
-  work.push_back(id);
-}
-
-// Keeps what the roots reach through relocations: the entry, KEEP, the
-// fixed sections and what the script's expressions name.
-void Planner::collect_garbage(const std::vector<Step>& steps) {
-  std::vector<std::vector<bool>> discarded_by_script = kept_;
-  for (auto& object : kept_) object.assign(object.size(), false);
-  std::vector<InputSectionId> work;
-  auto keep_if_allowed = [&](InputSectionId id) {
-    if (discarded_by_script[id.object][id.section]) mark(id, work);
-  };
-  for (InputSectionId id : keep_roots_) keep_if_allowed(id);
-  for (uint32_t o = 0; o < inputs_.objects.size(); ++o) {
-    const auto& sections = inputs_.objects[o].file.sections;
-    for (uint32_t s = 0; s < sections.size(); ++s) {
-      if (is_fixed(sections[s])) keep_if_allowed({o, s});
-    }
-  }
-  std::set<std::string> roots(options_.entry_names.begin(), options_.entry_names.end());
-  for (const Step& step : steps) {
-    auto refs = [&roots](const Expr* e) {
-      if (e) referenced_symbols(*e, roots);
-    };
-    if (step.assignment) refs(step.assignment->value.get());
-    if (step.assertion) refs(step.assertion->condition.get());
-    if (!step.description) continue;
-    const OutputDescription& d = *step.description;
-    for (const Expr* e : {d.address.get(), d.load_address.get(), d.align.get(), d.fill.get()}) refs(e);
-    for (const OutputCommand& c : d.commands) {
-      if (const auto* a = std::get_if<Assignment>(&c)) refs(a->value.get());
-      if (const auto* a = std::get_if<Assertion>(&c)) refs(a->condition.get());
-      if (const auto* a = std::get_if<DataItem>(&c)) refs(a->value.get());
-    }
-  }
-  if (options_.defsyms) {
-    for (const Assignment& a : *options_.defsyms) referenced_symbols(*a.value, roots);
-  }
-  for (const std::string& name : roots) {
-    if (std::optional<InputSectionId> id = defining_section(name)) keep_if_allowed(*id);
-  }
-  while (!work.empty()) {
-    InputSectionId id = work.back();
-    work.pop_back();
-    const ObjectFile& f = inputs_.objects[id.object].file;
-    for (const ObjectRelocation& r : section(id).relocs) {
-      if (r.symndx == SYMNDX_OWN_SECTION) continue;
-      const ObjectSymbol* s = object_symbol_at(f, r.symndx);
-      if (!s) continue;
-      if (s->scnum > 0) {
-        keep_if_allowed({id.object, static_cast<uint32_t>(s->scnum - 1)});
-      } else if (refers_to_global(*s)) {
-        if (std::optional<InputSectionId> target = defining_section(s->name)) keep_if_allowed(*target);
-      }
-    }
-  }
-}
-
-// The region a kind of orphan goes to: that of .text for initialized
-// ones, of .bss for the others, or else the last region of that kind
-// (writable or not) that a statement uses.
-int anchor_step(const std::vector<Step>& steps, const Script& script, bool initialized) {
-  std::string region;
-  for (const Step& s : steps) {
-    if (s.description && s.description->name == (initialized ? ".text" : ".bss")) region = s.description->region;
-  }
-  if (region.empty()) {
-    for (const Step& s : steps) {
-      if (!s.description || s.description->region.empty()) continue;
-      for (const MemoryRegion& r : script.regions) {
-        if (r.name == s.description->region && region_is_writable(r) != initialized) region = r.name;
-      }
-    }
-  }
-  int anchor = -1;
-  for (size_t i = 0; i < steps.size(); ++i) {
-    const OutputDescription* d = steps[i].description;
-    if (d && !d->discard() && (region.empty() || d->region == region)) anchor = static_cast<int>(i);
-  }
-  return anchor;
-}
-
-// Non-empty relocatable sections no pattern took become output sections
-// of their name, after the last output section in the region their kind
-// belongs in; empty ones are left out.
-void Planner::add_orphans(std::vector<Step>& steps) {
-  std::vector<std::pair<std::string, std::vector<InputSectionId>>> orphans;
-  for (uint32_t o = 0; o < inputs_.objects.size(); ++o) {
-    const auto& sections = inputs_.objects[o].file.sections;
-    for (uint32_t s = 0; s < sections.size(); ++s) {
-      const ObjectSection& sec = sections[s];
-      if (assigned_[o][s] || !kept_[o][s] || is_fixed(sec) || sec.size == 0) continue;
-      auto it = std::find_if(orphans.begin(), orphans.end(), [&](const auto& e) { return e.first == sec.name; });
-      if (it == orphans.end()) it = orphans.insert(orphans.end(), {sec.name, {}});
-      it->second.push_back({o, s});
-    }
-  }
-  for (auto& [name, ids] : orphans) {
-    bool initialized = std::any_of(ids.begin(), ids.end(), [&](InputSectionId id) { return !is_uninitialized(section(id)); });
-    int anchor = anchor_step(steps, script_, initialized);
-    OutputDescription& d = added_.emplace_back();
-    d.name = name;
-    if (anchor >= 0) {
-      // The anchor's region, when there is such a region: an unknown one
-      // is reported at the anchor alone.
-      const OutputDescription& a = *steps[static_cast<size_t>(anchor)].description;
-      for (const MemoryRegion& r : script_.regions) {
-        if (r.name == a.region) d.region = a.region;
-      }
-    }
-    d.commands.emplace_back(InputPattern{});
-    for (InputSectionId id : ids) {
-      std::string place = section_place(inputs_.objects[id.object].name, name, 0);
-      place.resize(place.size() - 5);  // "OBJ:(SECTION)": no offset
-      place += ")";
-      if (options_.orphans == ORPHANS_ERROR) {
-        diag_.error(place, "orphan section '" + name + "' is placed by no statement of the script");
-      } else if (options_.orphans == ORPHANS_WARN) {
-        diag_.warning(place, "orphan section '" + name + "' placed in an output section of its name");
-      }
-    }
-    Step step;
-    step.description = &d;
-    step.matched = {ids};
-    steps.insert(steps.begin() + (anchor + 1), std::move(step));
-  }
-}
-
-// A fixed section no pattern took keeps its address as an output section of its own.
-void Planner::add_fixed(std::vector<Step>& steps) {
-  for (uint32_t o = 0; o < inputs_.objects.size(); ++o) {
-    const auto& sections = inputs_.objects[o].file.sections;
-    for (uint32_t s = 0; s < sections.size(); ++s) {
-      if (assigned_[o][s] || !kept_[o][s] || !is_fixed(sections[s])) continue;
-      OutputDescription& d = added_.emplace_back();
-      d.name = sections[s].name;
-      d.address = std::make_unique<Expr>();
-      d.address->number = sections[s].paddr;
-      d.commands.emplace_back(InputPattern{});
-      Step step;
-      step.description = &d;
-      step.matched = {{{o, s}}};
-      steps.push_back(std::move(step));
-    }
-  }
-}
-
-std::vector<Step> Planner::plan() {
-  std::vector<Step> steps;
-  for (const SectionsCommand& c : script_.commands) {
-    Step step;
-    if (const auto* a = std::get_if<Assignment>(&c)) step.assignment = a;
-    if (const auto* a = std::get_if<Assertion>(&c)) step.assertion = a;
-    if (const auto* d = std::get_if<OutputDescription>(&c)) {
-      step.description = d;
-      match(step);
-    }
-    steps.push_back(std::move(step));
-  }
-  if (options_.gc_sections) collect_garbage(steps);
-  add_orphans(steps);
-  add_fixed(steps);
-  // The patterns' lists keep only what stays.
-  for (Step& step : steps) {
-    for (auto& list : step.matched) {
-      std::erase_if(list, [this](InputSectionId id) { return !kept_[id.object][id.section]; });
-    }
-  }
-  return steps;
-}
-
 /// One walk over the steps.
 class Walker : public ExprContext {
  public:
-  Walker(const std::vector<Step>& steps, const Script& script, const LinkInputs& inputs, const SymbolTable& symbols,
-         const LayoutOptions& options, const std::set<std::string>& script_names,
+  Walker(const std::vector<LayoutStep>& steps, const Script& script, const LinkInputs& inputs,
+         const SymbolTable& symbols, const LayoutOptions& options, const std::set<std::string>& script_names,
          const std::set<std::string>& active_provides, const WalkResult* previous, WalkResult& out)
       : steps_(steps),
         script_(script),
@@ -349,7 +91,7 @@ class Walker : public ExprContext {
   void regions();
   void assign(const Assignment& a, bool from_defsym);
   void assert_true(const Assertion& a);
-  void place_output(const Step& step);
+  void place_output(const LayoutStep& step);
   void place_input(InputSectionId id, OutputSection& o, bool& start_free);
   void move_dot(int64_t to, OutputSection& o);
   /// `v`, or 0 after the error when it lies too far out to compute with.
@@ -357,7 +99,7 @@ class Walker : public ExprContext {
   int find_region(const std::string& name, const ScriptPlace& place);
   std::optional<int64_t> object_symbol(const LinkSymbol& sym);
 
-  const std::vector<Step>& steps_;
+  const std::vector<LayoutStep>& steps_;
   const Script& script_;
   const LinkInputs& inputs_;
   const SymbolTable& symbols_;
@@ -460,7 +202,7 @@ std::optional<int64_t> Walker::section_value(const Expr& at) {
   if (!o) {
     // A section further on is 0 in the first walk; one no statement names is a fault.
     bool named = std::any_of(steps_.begin(), steps_.end(),
-                             [&](const Step& s) { return s.description && s.description->name == at.name; });
+                             [&](const LayoutStep& s) { return s.description && s.description->name == at.name; });
     if (named) return 0;
     error(at.place, "unknown section '" + at.name + "'");
     return std::nullopt;
@@ -548,7 +290,7 @@ void Walker::assert_true(const Assertion& a) {
 void Walker::place_input(InputSectionId id, OutputSection& o, bool& start_free) {
   const ObjectSection& s = inputs_.objects[id.object].file.sections[id.section];
   Placement& p = out_.placement[id.object][id.section];
-  if (is_fixed(s)) {
+  if (is_fixed_section(s)) {
     int64_t at = s.paddr;
     if (start_free && o.inputs.empty() && section_dot_ == o.vma && at >= o.vma) {
       // The first piece of a section with no address of its own: the
@@ -583,7 +325,7 @@ void Walker::place_input(InputSectionId id, OutputSection& o, bool& start_free) 
   section_dot_ += s.size;
 }
 
-void Walker::place_output(const Step& step) {
+void Walker::place_output(const LayoutStep& step) {
   const OutputDescription& d = *step.description;
   if (d.discard()) return;
   OutputSection o;
@@ -664,7 +406,7 @@ void Walker::walk() {
   if (options_.defsyms) {
     for (const Assignment& a : *options_.defsyms) assign(a, true);
   }
-  for (const Step& step : steps_) {
+  for (const LayoutStep& step : steps_) {
     if (step.assignment) assign(*step.assignment, false);
     if (step.assertion) assert_true(*step.assertion);
     if (step.description) place_output(step);
@@ -682,9 +424,9 @@ void check_regions(const LinkLayout& layout, LinkDiagnostics& diag) {
       int64_t start = index == o.region ? o.vma : o.lma;
       int64_t end = start + o.size;
       if (start < r.origin || start > r.origin + r.length) {
-        diag.error("", strprintf("section '%s' %s lies outside region '%s' %s", o.name.c_str(),
-                                 range_text(start, o.size).c_str(), r.name.c_str(),
-                                 range_text(r.origin, r.length).c_str()));
+        diag.error(
+            "", strprintf("section '%s' %s lies outside region '%s' %s", o.name.c_str(),
+                          range_text(start, o.size).c_str(), r.name.c_str(), range_text(r.origin, r.length).c_str()));
       } else if (end > r.origin + r.length) {
         diag.error("", strprintf("section '%s' will not fit in region '%s': overflowed by %lld bytes", o.name.c_str(),
                                  r.name.c_str(), static_cast<long long>(end - r.origin - r.length)));
@@ -806,8 +548,8 @@ std::optional<int64_t> entry_final_value(const InputObject& object, const Object
   return (is_load_label(s) ? p.lma : p.vma) + offset;
 }
 
-std::optional<int64_t> symbol_final_value(const std::string& name, const SymbolTable& symbols,
-                                          const LinkInputs& inputs, const LinkLayout& layout) {
+std::optional<int64_t> symbol_final_value(const std::string& name, const SymbolTable& symbols, const LinkInputs& inputs,
+                                          const LinkLayout& layout) {
   const LinkSymbol* sym = symbols.find(name);
   if (sym && sym->origin == ORIGIN_OBJECT) {
     const InputObject& object = inputs.objects[sym->object];
@@ -822,8 +564,8 @@ std::optional<int64_t> symbol_final_value(const std::string& name, const SymbolT
 bool lay_out(const Script& script, const LinkInputs& inputs, SymbolTable& symbols, const LayoutOptions& options,
              LinkLayout& layout, LinkDiagnostics& diag) {
   size_t errors_before = diag.errors;
-  Planner planner(script, inputs, symbols, options, diag);
-  std::vector<Step> steps = planner.plan();
+  LayoutPlan plan = plan_layout(script, inputs, symbols, options, diag);
+  const std::vector<LayoutStep>& steps = plan.steps;
   std::set<std::string> names = script_assigned_names(script, false);
   if (options.defsyms) {
     for (const Assignment& a : *options.defsyms) names.insert(a.name);
@@ -855,7 +597,7 @@ bool lay_out(const Script& script, const LinkInputs& inputs, SymbolTable& symbol
   layout.placement = std::move(current->placement);
   layout.symbols = std::move(current->script_symbols);
   // Sections the walk never reached (discarded ones) stay out, marked.
-  const auto& kept = planner.kept();
+  const auto& kept = plan.kept;
   for (size_t o = 0; o < layout.placement.size(); ++o) {
     for (size_t s = 0; s < layout.placement[o].size(); ++s) {
       if (!kept[o][s]) layout.placement[o][s].discarded = true;

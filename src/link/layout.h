@@ -1,6 +1,6 @@
-// Placement: which output section each input section goes to, and where
-// every output section, input section and script symbol ends up. The
-// script's statements are walked in order with the location counter, the
+// Placement: where every output section, input section and script symbol
+// ends up, on the plan of link/matching. The script's statements are
+// walked in order with the location counter, the
 // regions' next free addresses and the fill; a walk that used a value it
 // had not reached yet (a symbol assigned further down, the size of a later
 // section) is repeated with what the previous walk found, until two walks
@@ -17,13 +17,14 @@
 #include "link/command_line.h"
 #include "link/diagnostics.h"
 #include "link/inputs.h"
+#include "link/matching.h"
 #include "link/script.h"
 #include "link/symbols.h"
 
 /// Where an input section went.
 struct Placement {
-  int32_t output = -1;     ///< the output section; -1 when it is in no output section
-  bool discarded = false;  ///< by /DISCARD/ or --gc-sections
+  int32_t output = -1;       ///< the output section; -1 when it is in no output section
+  bool discarded = false;    ///< by /DISCARD/ or --gc-sections
   int64_t vma = 0, lma = 0;  ///< its first byte's run and load addresses
 };
 
@@ -34,7 +35,7 @@ struct MapItem {
   InputSectionId input;  ///< MAP_INPUT
   std::string name;      ///< MAP_ASSIGNMENT: the symbol ("." for the location counter)
   int64_t address = 0, size = 0;
-  int64_t value = 0;     ///< the fill pattern, the data's or the symbol's value
+  int64_t value = 0;  ///< the fill pattern, the data's or the symbol's value
 };
 
 struct OutputSection {
@@ -77,16 +78,7 @@ struct LinkLayout {
   std::vector<RegionInfo> regions;
   std::vector<OutputSection> sections;
   std::vector<std::vector<Placement>> placement;  ///< [object][section]
-  std::vector<ScriptSymbol> symbols;               ///< in the order first assigned
-};
-
-struct LayoutOptions {
-  OrphanHandling orphans = ORPHANS_PLACE;
-  bool gc_sections = false;
-  /// The --defsym assignments, parsed: assigned before the script's commands.
-  const std::vector<Assignment>* defsyms = nullptr;
-  /// The names the entry may be given by (-e, ENTRY, "start"): roots of --gc-sections.
-  std::vector<std::string> entry_names;
+  std::vector<ScriptSymbol> symbols;              ///< in the order first assigned
 };
 
 /// Every name the script or --defsym assigns (PROVIDE's only when
@@ -105,8 +97,8 @@ bool lay_out(const Script& script, const LinkInputs& inputs, SymbolTable& symbol
 /// A symbol's final value: an object's definition by where its section went
 /// (the load address for a .label), or the script's. None for a symbol that
 /// is undefined or whose section is not in the output.
-std::optional<int64_t> symbol_final_value(const std::string& name, const SymbolTable& symbols,
-                                          const LinkInputs& inputs, const LinkLayout& layout);
+std::optional<int64_t> symbol_final_value(const std::string& name, const SymbolTable& symbols, const LinkInputs& inputs,
+                                          const LinkLayout& layout);
 /// The final value of an object's own symbol entry.
 std::optional<int64_t> entry_final_value(const InputObject& object, const ObjectSymbol& s,
                                          const std::vector<Placement>& placement);

@@ -57,8 +57,8 @@ std::string section_lines(const LinkInputs& inputs, const OutputSection& o) {
                strprintf("0x%04llx", static_cast<unsigned long long>(item.value)) + "\n";
         break;
       case MAP_DATA:
-        out += "    " + address(item.address) + "  " + address(item.size) + "  " + (item.size == 1 ? "BYTE " : "SHORT ") +
-               address(item.value) + "\n";
+        out += "    " + address(item.address) + "  " + address(item.size) + "  " +
+               (item.size == 1 ? "BYTE " : "SHORT ") + address(item.value) + "\n";
         break;
       case MAP_ASSIGNMENT:
         out += "    " + address(item.address) + "          " + item.name + " = " + address(item.value) + "\n";

@@ -12,13 +12,13 @@ TEST(Pattern, Wildcards) {
     const char* text;
     bool match;
   } cases[] = {
-      {".text", ".text", true},     {".text", ".text2", false}, {"*", "", true},
-      {"*", "anything", true},      {".t*", ".text", true},     {"*t", ".text", true},
-      {"*x*", ".text", true},       {"*y*", ".text", false},    {"?text", ".text", true},
-      {"?text", "text", false},     {"c0000?", "c00001", true}, {"c[0-3]", "c2", true},
-      {"c[0-3]", "c4", false},      {"c[!0-3]", "c4", true},    {"c[^0-3]", "c1", false},
-      {"c[ab]x", "cbx", true},      {"[", "[", true},           {"*.obj", "lib.a:m.obj", true},
-      {"a*b*c", "aXbYbZc", true},   {"a*b*c", "aXbYbZ", false}, {"**", "x", true},
+      {".text", ".text", true},   {".text", ".text2", false}, {"*", "", true},
+      {"*", "anything", true},    {".t*", ".text", true},     {"*t", ".text", true},
+      {"*x*", ".text", true},     {"*y*", ".text", false},    {"?text", ".text", true},
+      {"?text", "text", false},   {"c0000?", "c00001", true}, {"c[0-3]", "c2", true},
+      {"c[0-3]", "c4", false},    {"c[!0-3]", "c4", true},    {"c[^0-3]", "c1", false},
+      {"c[ab]x", "cbx", true},    {"[", "[", true},           {"*.obj", "lib.a:m.obj", true},
+      {"a*b*c", "aXbYbZc", true}, {"a*b*c", "aXbYbZ", false}, {"**", "x", true},
       {"[]]", "]", true},
   };
   for (const Case& c : cases) {
@@ -37,10 +37,17 @@ TEST(Pattern, FilesAndMembers) {
     const InputObject& object;
     bool match;
   } cases[] = {
-      {"dir/m1.obj", plain, true},        {"m1.obj", plain, true},          {"*m1*", plain, true},
-      {"m2.obj", plain, false},           {"lib/util.a:putc.obj", member, true}, {"util.a:putc.obj", member, true},
-      {"util.a:*", member, true},         {"*:putc.obj", member, true},     {"putc.obj", member, false},
-      {"util.a", member, false},          {"*", member, true},
+      {"dir/m1.obj", plain, true},
+      {"m1.obj", plain, true},
+      {"*m1*", plain, true},
+      {"m2.obj", plain, false},
+      {"lib/util.a:putc.obj", member, true},
+      {"util.a:putc.obj", member, true},
+      {"util.a:*", member, true},
+      {"*:putc.obj", member, true},
+      {"putc.obj", member, false},
+      {"util.a", member, false},
+      {"*", member, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.pattern) + " ~ " + c.object.name);

@@ -40,11 +40,11 @@ struct Merger {
   const SymbolTable& symbols;
   LinkDiagnostics& diag;
   ObjectFile out;
-  std::vector<std::vector<Piece>> pieces;               ///< [object][section]
-  std::vector<std::vector<InputSectionId>> members;     ///< each output section's pieces in order
-  std::map<std::string, uint32_t> global_index;         ///< global name -> index in `out`
+  std::vector<std::vector<Piece>> pieces;                         ///< [object][section]
+  std::vector<std::vector<InputSectionId>> members;               ///< each output section's pieces in order
+  std::map<std::string, uint32_t> global_index;                   ///< global name -> index in `out`
   std::map<std::pair<uint32_t, uint32_t>, uint32_t> local_index;  ///< (object, entry) of a local .label
-  std::vector<uint32_t> section_symbol;                  ///< each output section's symbol index
+  std::vector<uint32_t> section_symbol;                           ///< each output section's symbol index
   uint32_t next_index = 0;
   bool ok = true;
 
@@ -204,7 +204,8 @@ struct Merger {
         const ObjectSection& s = f.sections[id.section];
         const Piece& p = pieces[id.object][id.section];
         int64_t at = s.vaddr + p.delta - n.vaddr;
-        if (initialized && !(s.flags & SECTION_FLAG_BSS)) n.data.replace(static_cast<size_t>(at), s.data.size(), s.data);
+        if (initialized && !(s.flags & SECTION_FLAG_BSS))
+          n.data.replace(static_cast<size_t>(at), s.data.size(), s.data);
         for (const ObjectRelocation& r : s.relocs) {
           ObjectRelocation moved_entry = r;
           RelocationTarget target;

@@ -1,6 +1,5 @@
 #include "link/relocate.h"
 
-#include <set>
 
 #include "base/format.h"
 #include "coff/reader.h"
@@ -8,7 +7,7 @@
 
 namespace {
 
-constexpr int64_t SECTION_SIZE_LIMIT = 0x10000;
+constexpr int64_t ADDRESS_TOP = 0xFFFF;
 
 const char* range_of(const RelocationKind& kind) { return kind.width == 1 ? "[-128, 255]" : "[-32768, 65535]"; }
 
@@ -34,7 +33,7 @@ struct Relocator {
   const SymbolTable& symbols;
   const LinkLayout& layout;
   LinkDiagnostics& diag;
-  std::set<std::pair<uint32_t, std::string>> used_references;  ///< (object, name) a relocation named
+  std::vector<std::vector<bool>> used;  ///< [object][symbol]: an entry some relocation named
   bool ok = true;
 
   void piece(InputSectionId id, const OutputSection& o, std::string& out) {
@@ -47,16 +46,18 @@ struct Relocator {
       const RelocationKind& kind = *relocation_kind(r.type);
       uint32_t offset = r.vaddr - s.vaddr;
       ResolvedTarget t = resolve_target(inputs, id.object, id.section, r, symbols, layout);
-      std::string place = section_place(object.name, s.name, offset);
-      if (t.symbol && !t.discarded) used_references.insert({id.object, t.name});
-      if (t.discarded) {
-        diag.error(place, "relocation against '" + t.name + "', which is in a section left out of the output");
+      // The place is spelled out only for a message.
+      auto fault = [&](std::string text) {
+        diag.error(section_place(object.name, s.name, offset), std::move(text));
         ok = false;
+      };
+      if (t.symbol && !t.discarded) used[id.object][t.entry] = true;
+      if (t.discarded) {
+        fault("relocation against '" + *t.name + "', which is in a section left out of the output");
         continue;
       }
       if (t.symbol && !t.defined) {
-        diag.error(place, "undefined reference to '" + t.name + "'");
-        ok = false;
+        fault("undefined reference to '" + *t.name + "'");
         continue;
       }
       RelocationTarget target{t.symbol, 0, t.old_value, t.new_value};
@@ -68,9 +69,8 @@ struct Relocator {
       int64_t value = apply_relocation(kind, std::span<uint8_t>(field, kind.width), target, r.vaddr,
                                        static_cast<uint32_t>(p.vma + offset));
       if (!relocated_value_fits(kind, value)) {
-        diag.error(place, strprintf("relocation %s out of range: %lld is not in %s; references %s", kind.name,
-                                    static_cast<long long>(value), range_of(kind), t.name.c_str()));
-        ok = false;
+        fault(strprintf("relocation %s out of range: %lld is not in %s; references %s", kind.name,
+                        static_cast<long long>(value), range_of(kind), t.name->c_str()));
       }
     }
   }
@@ -79,8 +79,10 @@ struct Relocator {
   // relocation named (those are reported where they are used).
   void unused_references() {
     for (uint32_t o = 0; o < inputs.objects.size(); ++o) {
-      for (const ObjectSymbol& s : inputs.objects[o].file.symbols) {
-        if (!refers_to_global(s) || used_references.count({o, s.name})) continue;
+      const auto& entries = inputs.objects[o].file.symbols;
+      for (size_t k = 0; k < entries.size(); ++k) {
+        const ObjectSymbol& s = entries[k];
+        if (!refers_to_global(s) || used[o][k]) continue;
         const LinkSymbol* sym = symbols.find(s.name);
         if (sym && sym->origin != ORIGIN_NONE) continue;
         if (symbol_final_value(s.name, symbols, inputs, layout)) continue;
@@ -99,11 +101,12 @@ ResolvedTarget resolve_target(const LinkInputs& inputs, uint32_t object, uint32_
   ResolvedTarget t;
   t.section = section;
   if (r.symndx == SYMNDX_OWN_SECTION) {
-    t.name = in.file.sections[section].name;
+    t.name = &in.file.sections[section].name;
     return t;
   }
   const ObjectSymbol& s = *object_symbol_at(in.file, r.symndx);
-  t.name = s.name;
+  t.name = &s.name;
+  t.entry = static_cast<uint32_t>(&s - in.file.symbols.data());
   if (is_section_symbol(in.file, s)) {
     t.section = static_cast<uint32_t>(s.scnum - 1);
     t.discarded = layout.placement[object][t.section].output < 0;
@@ -129,11 +132,14 @@ ResolvedTarget resolve_target(const LinkInputs& inputs, uint32_t object, uint32_
 bool build_section_bytes(const LinkInputs& inputs, const SymbolTable& symbols, const LinkLayout& layout,
                          bool report_unused_references, std::vector<std::string>& bytes, LinkDiagnostics& diag) {
   Relocator r{inputs, symbols, layout, diag, {}, true};
+  for (const InputObject& object : inputs.objects) r.used.emplace_back(object.file.symbols.size(), false);
   bytes.assign(layout.sections.size(), std::string());
   for (size_t i = 0; i < layout.sections.size(); ++i) {
     const OutputSection& o = layout.sections[i];
-    // A section larger than the address space has been reported already.
-    if (!o.initialized || o.size <= 0 || o.size > SECTION_SIZE_LIMIT) continue;
+    // A section outside the address space has been reported already; its
+    // fields would only add faults that follow from that one.
+    bool outside = o.vma < 0 || o.vma + o.size - 1 > ADDRESS_TOP || o.lma < 0 || o.lma + o.size - 1 > ADDRESS_TOP;
+    if (!o.initialized || o.size <= 0 || outside) continue;
     std::string& out = bytes[i];
     out.assign(static_cast<size_t>(o.size), '\0');
     fill_gaps(o, out);

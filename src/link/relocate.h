@@ -17,12 +17,13 @@
 /// symbol with its value in the object and, when known, its final value.
 struct ResolvedTarget {
   bool symbol = false;
-  uint32_t section = 0;     ///< a section target: the section's index in the object
-  std::string name;         ///< what the target is called in messages
-  int64_t old_value = 0;    ///< a symbol target's value in the object
-  bool defined = false;     ///< a symbol target has a final value ...
-  int64_t new_value = 0;    ///< ... this one
-  bool discarded = false;   ///< it lies in a section that is not in the output
+  uint32_t section = 0;    ///< a section target: the section's index in the object
+  const std::string* name = nullptr;  ///< what the target is called in messages (a section's or a symbol's name)
+  uint32_t entry = 0;                  ///< a symbol target's position in the object's symbols
+  int64_t old_value = 0;   ///< a symbol target's value in the object
+  bool defined = false;    ///< a symbol target has a final value ...
+  int64_t new_value = 0;   ///< ... this one
+  bool discarded = false;  ///< it lies in a section that is not in the output
 };
 
 /// The target of relocation `r` of section `section` of `object`.

@@ -125,7 +125,8 @@ TEST(Relocate, TypeByTargetByAddend) {
     ObjectFile exe = f.object();
     const ObjectSection* text = find_section(exe, ".text");
     ASSERT_NE(nullptr, text);
-    uint16_t stored = static_cast<uint16_t>(static_cast<uint8_t>(text->data[2]) | static_cast<uint8_t>(text->data[3]) << 8);
+    uint16_t stored =
+        static_cast<uint16_t>(static_cast<uint8_t>(text->data[2]) | static_cast<uint8_t>(text->data[3]) << 8);
     if (c.type == R_RELBYTE) {
       EXPECT_EQ(c.stored & 0xFF, stored & 0xFF);
       EXPECT_EQ(c.field >> 8, stored >> 8) << "the byte after a byte field is not touched";

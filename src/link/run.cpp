@@ -63,7 +63,8 @@ std::string rom_bytes(const ObjectFile& f) {
   std::string out;
   StringFile file(out);
   uint32_t total = 0;
-  write_rom_sections(f, file, [](const std::string&) {}, total);
+  write_rom_sections(
+      f, file, [](const std::string&) {}, total);
   return out;
 }
 
@@ -256,11 +257,16 @@ bool LinkRun::link(std::vector<Output>& outputs) {
     struct Conflict {
       bool set;
       const char* option;
-    } conflicts[] = {{!options_.script.empty(), "-T"},        {!options_.map.empty(), "-Map"},
-                     {!options_.ihex.empty(), "--ihex"},       {!options_.srec.empty(), "--srec"},
-                     {!options_.binary.empty(), "--binary"},   {!options_.rom.empty(), "--rom"},
-                     {options_.gc_sections, "--gc-sections"},  {!options_.defsyms.empty(), "--defsym"},
-                     {options_.print_memory_usage, "--print-memory-usage"}, {!options_.entry.empty(), "-e"}};
+    } conflicts[] = {{!options_.script.empty(), "-T"},
+                     {!options_.map.empty(), "-Map"},
+                     {!options_.ihex.empty(), "--ihex"},
+                     {!options_.srec.empty(), "--srec"},
+                     {!options_.binary.empty(), "--binary"},
+                     {!options_.rom.empty(), "--rom"},
+                     {options_.gc_sections, "--gc-sections"},
+                     {!options_.defsyms.empty(), "--defsym"},
+                     {options_.print_memory_usage, "--print-memory-usage"},
+                     {!options_.entry.empty(), "-e"}};
     for (const Conflict& c : conflicts) {
       if (c.set) diag_.error("", std::string(c.option) + " cannot be used with -r, which places nothing");
     }

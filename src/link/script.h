@@ -20,20 +20,55 @@ struct ScriptPlace {
 /// "FILE:LINE:COL".
 std::string describe_place(const ScriptPlace& place);
 
-enum ExprNodeKind : uint8_t { NODE_NUMBER, NODE_SYMBOL, NODE_DOT, NODE_UNARY, NODE_BINARY, NODE_CONDITIONAL, NODE_CALL };
-
-/// Operators by their spelling's token; see OPERATORS in expression.h.
-enum ExprOperator : uint8_t {
-  SOP_NONE,
-  SOP_MUL, SOP_DIV, SOP_MOD, SOP_ADD, SOP_SUB, SOP_SHL, SOP_SHR,
-  SOP_LT, SOP_LE, SOP_GT, SOP_GE, SOP_EQ, SOP_NE,
-  SOP_BITAND, SOP_BITXOR, SOP_BITOR, SOP_AND, SOP_OR,
-  SOP_NEG, SOP_NOT, SOP_COMPLEMENT, SOP_PLUS,
+enum ExprNodeKind : uint8_t {
+  NODE_NUMBER,
+  NODE_SYMBOL,
+  NODE_DOT,
+  NODE_UNARY,
+  NODE_BINARY,
+  NODE_CONDITIONAL,
+  NODE_CALL
 };
 
-/// The built-in functions of expressions; see FUNCTIONS in expression.h.
+/// The operators of expressions; the parser's table gives each its token and priority.
+enum ExprOperator : uint8_t {
+  SOP_NONE,
+  SOP_MUL,
+  SOP_DIV,
+  SOP_MOD,
+  SOP_ADD,
+  SOP_SUB,
+  SOP_SHL,
+  SOP_SHR,
+  SOP_LT,
+  SOP_LE,
+  SOP_GT,
+  SOP_GE,
+  SOP_EQ,
+  SOP_NE,
+  SOP_BITAND,
+  SOP_BITXOR,
+  SOP_BITOR,
+  SOP_AND,
+  SOP_OR,
+  SOP_NEG,
+  SOP_NOT,
+  SOP_COMPLEMENT,
+  SOP_PLUS
+};
+
+/// The built-in functions of expressions; expression.cpp's table gives each its name and operands.
 enum ExprFunction : uint8_t {
-  FN_ADDR, FN_LOADADDR, FN_SIZEOF, FN_ORIGIN, FN_LENGTH, FN_ALIGN, FN_DEFINED, FN_ABSOLUTE, FN_MIN, FN_MAX,
+  FN_ADDR,
+  FN_LOADADDR,
+  FN_SIZEOF,
+  FN_ORIGIN,
+  FN_LENGTH,
+  FN_ALIGN,
+  FN_DEFINED,
+  FN_ABSOLUTE,
+  FN_MIN,
+  FN_MAX
 };
 
 struct Expr {

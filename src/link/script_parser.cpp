@@ -19,11 +19,11 @@ struct BinaryOperator {
 };
 
 constexpr BinaryOperator binary_operators[] = {
-    {STOK_OR, SOP_OR, 1},       {STOK_AND, SOP_AND, 2},     {STOK_BAR, SOP_BITOR, 3},   {STOK_CARET, SOP_BITXOR, 4},
-    {STOK_AMP, SOP_BITAND, 5},  {STOK_EQ, SOP_EQ, 6},       {STOK_NE, SOP_NE, 6},       {STOK_LT, SOP_LT, 7},
-    {STOK_LE, SOP_LE, 7},       {STOK_GT, SOP_GT, 7},       {STOK_GE, SOP_GE, 7},       {STOK_SHL, SOP_SHL, 8},
-    {STOK_SHR, SOP_SHR, 8},     {STOK_PLUS, SOP_ADD, 9},    {STOK_MINUS, SOP_SUB, 9},   {STOK_STAR, SOP_MUL, 10},
-    {STOK_SLASH, SOP_DIV, 10},  {STOK_PERCENT, SOP_MOD, 10},
+    {STOK_OR, SOP_OR, 1},      {STOK_AND, SOP_AND, 2},      {STOK_BAR, SOP_BITOR, 3}, {STOK_CARET, SOP_BITXOR, 4},
+    {STOK_AMP, SOP_BITAND, 5}, {STOK_EQ, SOP_EQ, 6},        {STOK_NE, SOP_NE, 6},     {STOK_LT, SOP_LT, 7},
+    {STOK_LE, SOP_LE, 7},      {STOK_GT, SOP_GT, 7},        {STOK_GE, SOP_GE, 7},     {STOK_SHL, SOP_SHL, 8},
+    {STOK_SHR, SOP_SHR, 8},    {STOK_PLUS, SOP_ADD, 9},     {STOK_MINUS, SOP_SUB, 9}, {STOK_STAR, SOP_MUL, 10},
+    {STOK_SLASH, SOP_DIV, 10}, {STOK_PERCENT, SOP_MOD, 10},
 };
 
 struct UnaryOperator {
@@ -39,9 +39,9 @@ struct AssignOperator {
   ExprOperator op;
 };
 constexpr AssignOperator assign_operators[] = {
-    {STOK_ASSIGN, SOP_NONE},     {STOK_ADD_ASSIGN, SOP_ADD}, {STOK_SUB_ASSIGN, SOP_SUB},   {STOK_MUL_ASSIGN, SOP_MUL},
-    {STOK_DIV_ASSIGN, SOP_DIV},  {STOK_SHL_ASSIGN, SOP_SHL}, {STOK_SHR_ASSIGN, SOP_SHR},   {STOK_AND_ASSIGN, SOP_BITAND},
-    {STOK_OR_ASSIGN, SOP_BITOR},
+    {STOK_ASSIGN, SOP_NONE},    {STOK_ADD_ASSIGN, SOP_ADD},    {STOK_SUB_ASSIGN, SOP_SUB},
+    {STOK_MUL_ASSIGN, SOP_MUL}, {STOK_DIV_ASSIGN, SOP_DIV},    {STOK_SHL_ASSIGN, SOP_SHL},
+    {STOK_SHR_ASSIGN, SOP_SHR}, {STOK_AND_ASSIGN, SOP_BITAND}, {STOK_OR_ASSIGN, SOP_BITOR},
 };
 
 constexpr size_t INCLUDE_DEPTH = 16;

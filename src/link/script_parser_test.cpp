@@ -8,10 +8,10 @@
 
 namespace {
 
-const char* const operator_spelling[] = {"", "*", "/", "%", "+", "-", "<<", ">>", "<", "<=", ">", ">=", "==", "!=",
-                                         "&", "^", "|", "&&", "||", "-", "!", "~", "+"};
-const char* const function_name[] = {"ADDR", "LOADADDR", "SIZEOF", "ORIGIN", "LENGTH",
-                                     "ALIGN", "DEFINED", "ABSOLUTE", "MIN", "MAX"};
+const char* const operator_spelling[] = {"",   "*",  "/", "%", "+", "-",  "<<", ">>", "<", "<=", ">", ">=",
+                                         "==", "!=", "&", "^", "|", "&&", "||", "-",  "!", "~",  "+"};
+const char* const function_name[] = {"ADDR",  "LOADADDR", "SIZEOF",   "ORIGIN", "LENGTH",
+                                     "ALIGN", "DEFINED",  "ABSOLUTE", "MIN",    "MAX"};
 
 // An expression fully parenthesized, functions with their operands.
 std::string show(const Expr& e) {
@@ -123,7 +123,8 @@ TEST(ScriptParser, GrammarItems) {
       {"SECTIONS { .bss 0x200 (NOLOAD) : { *(.bss) } }", "section .bss 512 NOLOAD\n  *(.bss)\n"},
       {"SECTIONS { .data : AT(0xC100) ALIGN(4) { *(.data) } > RAM AT> ROM =0xFFFF }",
        "section .data AT 49408 ALIGN 4 >RAM AT>ROM =65535\n  *(.data)\n"},
-      {"SECTIONS { .data : { *(.data) } > RAM AT > ROM, .x : { } }", "section .data >RAM AT>ROM\n  *(.data)\nsection .x\n"},
+      {"SECTIONS { .data : { *(.data) } > RAM AT > ROM, .x : { } }",
+       "section .data >RAM AT>ROM\n  *(.data)\nsection .x\n"},
       {"SECTIONS { /DISCARD/ : { *(.comment) } }", "section /DISCARD/\n  *(.comment)\n"},
       {"SECTIONS { .v : { KEEP(*(vectors)) KEEP(v.obj) lib.a:m.obj(.text) \"odd name.obj\"(.data) } }",
        "section .v\n  KEEP *(vectors)\n  KEEP v.obj()\n  lib.a:m.obj(.text)\n  odd name.obj(.data)\n"},
@@ -192,7 +193,8 @@ TEST(ScriptParser, FaultsAtTheirLineAndColumn) {
   } cases[] = {
       {"x = 1", "t.ld:1:6: expected ';' after the assignment, found end of file"},
       {"x = ;", "t.ld:1:5: expected an expression, found ';'"},
-      {"SECTIONS {\n  .text : { *(.text) }\n  .data { }\n}", "t.ld:3:9: expected ':' after the output section name, found '{'"},
+      {"SECTIONS {\n  .text : { *(.text) }\n  .data { }\n}",
+       "t.ld:3:9: expected ':' after the output section name, found '{'"},
       {"SECTIONS { .t : { *() } }", "t.ld:1:21: expected a section pattern, found ')'"},
       {"SECTIONS { .t : { *(.text } }", "t.ld:1:27: expected a section pattern, found '}'"},
       {"SECTIONS { .t : { } > }", "t.ld:1:23: expected a region name after '>', found '}'"},
@@ -253,9 +255,11 @@ TEST(ScriptParser, IncludedScripts) {
       {"bad.ld", "\n  x = ;\n"},
       {"self.ld", "INCLUDE self.ld\n"},
   };
-  Parsed p = parse("MEMORY { INCLUDE mem.ld }\nSECTIONS { INCLUDE out.ld .t : { INCLUDE in.ld } }\nINCLUDE \"in.ld\"", files);
+  Parsed p =
+      parse("MEMORY { INCLUDE mem.ld }\nSECTIONS { INCLUDE out.ld .t : { INCLUDE in.ld } }\nINCLUDE \"in.ld\"", files);
   ASSERT_TRUE(p.ok) << p.diag.list[0].location << ": " << p.diag.list[0].text;
-  EXPECT_EQ("region RAM () 512 2048\nsection .data >RAM\n  *(.data)\nsection .t\n  __in = 1\n__in = 1\n", show(p.script));
+  EXPECT_EQ("region RAM () 512 2048\nsection .data >RAM\n  *(.data)\nsection .t\n  __in = 1\n__in = 1\n",
+            show(p.script));
   EXPECT_EQ(std::vector<std::string>({"t.ld", "mem.ld", "out.ld", "in.ld", "in.ld"}), p.script.files);
 
   Parsed bad = parse("INCLUDE bad.ld", files);

@@ -22,8 +22,8 @@ enum SymbolOrigin : uint8_t {
 struct LinkSymbol {
   std::string name;
   SymbolOrigin origin = ORIGIN_NONE;
-  uint32_t object = 0;  ///< the defining object
-  uint32_t entry = 0;   ///< the defining entry's position in that object's symbols
+  uint32_t object = 0;      ///< the defining object
+  uint32_t entry = 0;       ///< the defining entry's position in that object's symbols
   bool referenced = false;  ///< an object refers to it
 };
 
