@@ -98,7 +98,7 @@ std::string dependency_rules(const std::string& target, const std::vector<std::s
 
 class LinkRun {
  public:
-  LinkRun(Host& host) : host_(host) {}
+  explicit LinkRun(Host& host) : host_(host) {}
   int run(const std::vector<std::string>& args);
 
  private:
@@ -177,18 +177,10 @@ bool LinkRun::read_script() {
   return parse_script(*text, options_.script, load, script_, diag_);
 }
 
-bool is_name(const std::string& s) {
-  if (s.empty() || (s[0] >= '0' && s[0] <= '9')) return false;
-  for (char c : s) {
-    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '.' && c != '$') return false;
-  }
-  return true;
-}
-
 bool LinkRun::parse_defsyms() {
   bool ok = true;
   for (const Defsym& d : options_.defsyms) {
-    if (!is_name(d.name)) {
+    if (!is_script_symbol_name(d.name)) {
       diag_.error("", "--defsym: '" + d.name + "' is no symbol name");
       ok = false;
       continue;

@@ -66,13 +66,6 @@ const AssignOperator* assign_operator(ScriptTokenKind k) {
   return nullptr;
 }
 
-bool is_symbol_name(const std::string& s) {
-  if (s.empty() || std::isdigit(static_cast<unsigned char>(s[0]))) return false;
-  for (char c : s) {
-    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '.' && c != '$') return false;
-  }
-  return true;
-}
 
 /// Thrown at the first syntax error; parse_script reports it.
 struct SyntaxError {
@@ -443,7 +436,7 @@ InputPattern Parser::input_pattern(ScriptToken file, bool keep) {
 
 // assignment -> NAME ('=' | '+=' | '-=' | '*=' | '/=' | '<<=' | '>>=' | '&=' | '|=') expr ';'
 Assignment Parser::assignment(ScriptToken name) {
-  if (name.text != "." && !is_symbol_name(name.text)) fail(name.place, "'" + name.text + "' is no symbol name");
+  if (name.text != "." && !is_script_symbol_name(name.text)) fail(name.place, "'" + name.text + "' is no symbol name");
   Assignment a;
   a.name = name.text;
   a.place = name.place;
@@ -590,6 +583,14 @@ ExprPtr Parser::whole_expression() {
 }
 
 }  // namespace
+
+bool is_script_symbol_name(const std::string& s) {
+  if (s.empty() || std::isdigit(static_cast<unsigned char>(s[0]))) return false;
+  for (char c : s) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '.' && c != '$') return false;
+  }
+  return true;
+}
 
 bool parse_script(const std::string& text, const std::string& file, const ScriptLoader& load, Script& script,
                   LinkDiagnostics& diag) {

@@ -19,6 +19,9 @@ using ScriptLoader = std::function<std::optional<std::string>(const std::string&
 bool parse_script(const std::string& text, const std::string& file, const ScriptLoader& load, Script& script,
                   LinkDiagnostics& diag);
 
+/// Whether `name` may be assigned: letters, digits and "_.$", not starting with a digit.
+bool is_script_symbol_name(const std::string& name);
+
 /// Parses `text` as one expression; `origin` names it in messages. None
 /// after the error.
 ExprPtr parse_expression_text(const std::string& text, const std::string& origin, LinkDiagnostics& diag);
