@@ -89,10 +89,19 @@ std::string make_escaped(const std::string& name) {
 /// "target: prerequisites" and an empty rule for each prerequisite, so that
 /// make does not stop at one deleted later.
 std::string dependency_rules(const std::string& target, const std::vector<std::string>& prerequisites) {
-  std::string out = make_escaped(target) + ":";
-  for (const std::string& p : prerequisites) out += " \\\n  " + make_escaped(p);
-  out += "\n";
-  for (const std::string& p : prerequisites) out += "\n" + make_escaped(p) + ":\n";
+  // Appended piece by piece: g++ warns on a temporary of "text" + name.
+  std::string out = make_escaped(target);
+  out += ':';
+  for (const std::string& p : prerequisites) {
+    out += " \\\n  ";
+    out += make_escaped(p);
+  }
+  out += '\n';
+  for (const std::string& p : prerequisites) {
+    out += '\n';
+    out += make_escaped(p);
+    out += ":\n";
+  }
   return out;
 }
 
