@@ -41,8 +41,13 @@ demo: all
 	  ../build/tavsim --stats shout.obj && \
 	  echo "--- tavsim --test shout.obj (each test_ routine on a fresh machine):" && \
 	  ../build/tavsim --test shout.obj
+	cd examples/link && for m in startup main uart vectors; do ../../build/tavasm -q --s $$m.asm || exit 1; done; \
+	  echo "--- linking examples/link with firmware.ld: firmware.out, its map and an Intel HEX image"; \
+	  ../../build/tavlink startup.obj main.obj uart.obj vectors.obj -T firmware.ld -o firmware.out \
+	    -Map firmware.map --ihex firmware.hex --print-memory-usage || exit 1; \
+	  ../../build/tavdump -h firmware.out; echo "--- map examples/link/firmware.map:"; cat firmware.map
 
-# Installs the programs (tavasm, tavdump, tavsim) into $(PREFIX)/bin.
+# Installs the programs (tavasm, tavdump, tavlink, tavsim) into $(PREFIX)/bin.
 PREFIX ?= /usr/local
 install: all
 	cmake --install build --prefix "$(PREFIX)"

@@ -18,6 +18,16 @@ With a second assembler (BASE, an earlier build), every case also runs with
 it, interleaved in the same rounds, so that before and after are measured
 under the same load; its rows carry the suffix " (base)".
 
+The linker's cases run beside them in the same rounds, with tavlink from
+the assembler's directory (or TAVLINK): the 1,000,000-line source cut into
+20 modules (gen.py split) and merged by tavlink -r, against the assembler
+on the single source, its object checked against the same expected bytes;
+and a 6,000-line source in 20 modules linked by the built-in layout,
+against the assembler on that source, its sections checked against those
+of the single source's object linked alike. 6,000 lines is about the most
+whose code fits the built-in 16 KB of ROM (15,000 lines need 34 KB). The
+modules are assembled before the rounds, untimed.
+
 Beside the wall time each row gives the processor time (user and system)
 and its ratio: on a machine that others share, it moves less with their
 load than the wall time does. Peak memory is taken from /usr/bin/time when
@@ -102,16 +112,44 @@ def check_object(dir_, source, obj):
         sys.exit(f"bench: {source}: the sections differ from the expected ones")
 
 
+SPLIT = 20
+SMALL = 6_000
+
+
+def split_modules(dir_, name, lines, tavasm):
+    """The default source of `lines` lines as SPLIT modules in DIR/name,
+    generated once and assembled on every bench run; their paths from DIR."""
+    path = os.path.join(dir_, name)
+    if not os.path.exists(os.path.join(path, "m00.asm")):
+        subprocess.run([sys.executable, os.path.join(HERE, "gen.py"), str(lines), "split", str(SPLIT), path],
+                       check=True)
+    modules = sorted(f for f in os.listdir(path) if f.endswith(".asm"))
+    for m in modules:
+        subprocess.run([tavasm, "-q", "--s", m], cwd=path, check=True)
+    return [os.path.join(name, m[:-4] + ".obj") for m in modules]
+
+
+def check_same_sections(dir_, expected, got):
+    """The initialized sections of two objects or executables are equal."""
+    a = object_sections(os.path.join(dir_, expected))
+    b = object_sections(os.path.join(dir_, got))
+    if a != b:
+        names = sorted(n for n in set(a) | set(b) if a.get(n) != b.get(n))
+        sys.exit(f"bench: {got}: sections {' '.join(names)} differ from those of {expected}")
+
+
 def median(values):
     v = sorted(values)
     return v[len(v) // 2]
 
 
 def measure(dir_, cases, rounds):
-    """Runs the cases (name, argv, checked source or None) in interleaved
-    rounds, each round starting one case further on, so that no case always
-    follows the same one; name -> (median wall seconds, median processor
-    seconds, peak KiB, the wall seconds of each round)."""
+    """Runs the cases (name, argv, check) in interleaved rounds, each round
+    starting one case further on, so that no case always follows the same
+    one; name -> (median wall seconds, median processor seconds, peak KiB,
+    the wall seconds of each round). The check is none, a source whose
+    object is checked against its expected bytes, or a function called
+    after the run."""
     walls = {name: [] for name, _, _ in cases}
     cpus = {name: [] for name, _, _ in cases}
     peaks = {name: 0 for name, _, _ in cases}
@@ -122,7 +160,9 @@ def measure(dir_, cases, rounds):
             walls[name].append(wall)
             cpus[name].append(cpu)
             peaks[name] = max(peaks[name], peak)
-            if source:
+            if callable(source):
+                source()
+            elif source:
                 check_object(dir_, source, source[:-4] + ".obj")
     return {name: (median(walls[name]), median(cpus[name]), peaks[name], walls[name]) for name in walls}
 
@@ -160,6 +200,26 @@ def main():
     cases = [("floor", [floor, default], None)]
     for suffix, program in programs:
         cases += [(name + suffix, asm(program, source, *extra), source) for name, source, extra, _, _ in rows]
+    # name, argv, check, base name, target ratio
+    link_rows = []
+    tavlink = os.environ.get("TAVLINK") or os.path.join(os.path.dirname(os.path.abspath(tavasm)), "tavlink")
+    if os.access(tavlink, os.X_OK):
+        big = split_modules(dir_, "split", BIG, tavasm)
+        small = generate(dir_, "small.asm", SMALL, "default")
+        small_modules = split_modules(dir_, "small_split", SMALL, tavasm)
+        subprocess.run(asm(tavasm, small), cwd=dir_, check=True)
+        subprocess.run([tavlink, "small.obj", "-o", "small_single.out"], cwd=dir_, check=True)
+        small_name = f"tavasm, {SMALL:,} lines"
+        link_rows = [
+            (small_name, asm(tavasm, small), small, None, None),
+            (f"tavlink -r, {len(big)} modules", [tavlink, "-r", *big, "-o", "split.obj"],
+             lambda: check_object(dir_, default, "split.obj"), "tavasm -q --s", 0.5),
+            (f"tavlink, {SMALL:,} in {len(small_modules)}", [tavlink, *small_modules, "-o", "small.out"],
+             lambda: check_same_sections(dir_, "small_single.out", "small.out"), small_name, 0.5),
+        ]
+        cases += [(name, argv, check) for name, argv, check, _, _ in link_rows]
+    else:
+        print(f"bench: no linker at {tavlink}; its cases are left out")
     result = measure(dir_, cases, rounds)
 
     print(f"1,000,000 lines, {rounds} interleaved rounds, medians; every object checked against the expected bytes")
@@ -178,6 +238,17 @@ def main():
             holds = "yes" if paired <= target else "NO"
             print(f"{name + suffix:<23} {wall:9.3f} {ratio:7.2f} {paired:7.2f} {to_name:<21} {target:6.2f}x "
                   f"{holds:>6} {cpu:7.3f} {cpu_ratio:6.2f} {peak / 1024:9.1f}")
+    for name, _, _, to, target in link_rows:
+        wall, cpu, peak, _ = result[name]
+        if to is None:
+            print(f"{name:<23} {wall:9.3f} {'':>7} {'':>7} {'':<21} {'':>7} {'':>6} {cpu:7.3f} {'':>6} "
+                  f"{peak / 1024:9.1f}")
+            continue
+        ratio = wall / result[to][0]
+        paired = paired_ratio(result, name, to)
+        holds = "yes" if paired <= target else "NO"
+        print(f"{name:<23} {wall:9.3f} {ratio:7.2f} {paired:7.2f} {to:<21} {target:6.2f}x {holds:>6} {cpu:7.3f} "
+              f"{cpu / result[to][1]:6.2f} {peak / 1024:9.1f}")
     limit = 48
     for suffix, _ in programs:
         peak = result["tavasm -q --s" + suffix][2] / 1024

@@ -215,7 +215,7 @@ class Expect:
         if op == ".newblock":
             locals_.clear()
             return section
-        if op in (".global", ".end"):
+        if op in (".global", ".ref", ".end"):
             return section
         if op in (".word", ".even") or (op and not op.startswith(".")):
             if here % 2:

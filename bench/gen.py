@@ -18,6 +18,15 @@ With a file name after the variant, the generator also writes there the
 bytes that each initialized section must hold (bench/expect.py works them
 out), one line per section: its name and its bytes in hexadecimal.
 
+split N DIR writes the default source as N modules instead, DIR/m00.asm
+and on, for the linker: the same routines in the same order, cut between
+routines into modules of about equal length. A module that starts inside
+a code section opens it again, and one whose first routine calls the last
+routine of the module before refers to it with .ref (every routine is
+.global already). Linked with tavlink -r, the modules give the sections
+the single source gives, so the bytes expected of it hold for the merged
+object too (a file name after DIR receives them).
+
 The source goes to standard output in writes of exactly 1 MiB. A file
 written in small pieces stays in the page cache in small pages, and every
 later read of it (the floor's, the assembler's) then pays for each page
@@ -26,6 +35,7 @@ programs; a file read back from disk, or written in large blocks, is held
 in large pages.
 
 usage: gen.py [lines] [default|labels|comments] [expected-bytes-file] > file.asm
+       gen.py lines split N DIR [expected-bytes-file]
 """
 
 import sys
@@ -145,54 +155,106 @@ T{n}:     .word   F{n}, K{n}, 1234h, -1
 """
 
 
-def main():
-    target = int(sys.argv[1]) if len(sys.argv) > 1 else 1_000_000
-    variant = sys.argv[2] if len(sys.argv) > 2 else "default"
-    if variant not in ("default", "labels", "comments"):
-        sys.exit(f"gen.py: unknown variant {variant}")
-    expect = Expect() if len(sys.argv) > 3 else None
+HEADER = "* generated benchmark source\n          .text\n          NOP\n"
 
-    pending = bytearray()
-    out = sys.stdout.buffer
 
-    def write(text):
-        pending.extend(text.encode())
-        if len(pending) >= WRITE_BLOCK:
-            whole = len(pending) - len(pending) % WRITE_BLOCK
-            out.write(pending[:whole])
-            del pending[:whole]
-        if expect:
-            expect.feed(text)
-
-    lines = 0
-    header = "* generated benchmark source\n          .text\n          NOP\n"
-    write(header)
-    lines += header.count("\n")
+def units(target, variant):
+    """The routines of a source of about `target` lines, each with the
+    section switches and table that go with it: (routine number, text)."""
+    lines = HEADER.count("\n")
     n = 0
     tables = 0
     while True:
+        text = ""
         if n % ROUTINES_PER_SECTION == 0:
-            write(f'          .sect   "c{n // ROUTINES_PER_SECTION:05d}"\n')
-            lines += 1
-        text = routine(n)
-        if variant == "labels":
-            text = add_labels(n, text)
-        elif variant == "comments":
-            text = add_comments(n, text)
-        write(text)
-        lines += text.count("\n")
-        if n % 10 == 0:
-            text = f'          .sect   "d{tables // TABLES_PER_SECTION:05d}"\n' + table(n)
             text += f'          .sect   "c{n // ROUTINES_PER_SECTION:05d}"\n'
-            write(text)
-            lines += text.count("\n")
+        body = routine(n)
+        if variant == "labels":
+            body = add_labels(n, body)
+        elif variant == "comments":
+            body = add_comments(n, body)
+        text += body
+        if n % 10 == 0:
+            text += f'          .sect   "d{tables // TABLES_PER_SECTION:05d}"\n' + table(n)
+            text += f'          .sect   "c{n // ROUTINES_PER_SECTION:05d}"\n'
             tables += 1
+        yield n, text
+        lines += text.count("\n")
         n += 1
         if lines >= target - 1:
             break
-    write("          .end\n")
-    out.write(pending)
-    out.flush()
+
+
+class BlockWriter:
+    """Writes text to a binary stream in blocks of exactly WRITE_BLOCK bytes
+    (the last one shorter), feeding the expected bytes on the way."""
+
+    def __init__(self, out, expect):
+        self.out, self.expect, self.pending = out, expect, bytearray()
+
+    def write(self, text):
+        self.pending.extend(text.encode())
+        if len(self.pending) >= WRITE_BLOCK:
+            whole = len(self.pending) - len(self.pending) % WRITE_BLOCK
+            self.out.write(self.pending[:whole])
+            del self.pending[:whole]
+        if self.expect:
+            self.expect.feed(text)
+
+    def close(self):
+        self.out.write(self.pending)
+        self.out.flush()
+
+
+def split(target, parts, directory, expect):
+    """The default source as `parts` modules in `directory`."""
+    import os
+    os.makedirs(directory, exist_ok=True)
+    routines = list(units(target, "default"))
+    total = sum(text.count("\n") for _, text in routines)
+    cuts, done = [0], 0
+    for i, (_, text) in enumerate(routines):
+        done += text.count("\n")
+        if len(cuts) < parts and done >= total * len(cuts) / parts and i + 1 < len(routines):
+            cuts.append(i + 1)
+    cuts.append(len(routines))
+    for k in range(len(cuts) - 1):
+        first = routines[cuts[k]][0]
+        with open(os.path.join(directory, f"m{k:02d}.asm"), "wb") as f:
+            w = BlockWriter(f, expect)
+            if k == 0:
+                w.write(HEADER)
+            else:
+                w.write(f"* generated benchmark source, module {k}\n          .text\n"
+                        f"          .ref    F{first - 1}\n")
+                if first % ROUTINES_PER_SECTION != 0:
+                    w.write(f'          .sect   "c{first // ROUTINES_PER_SECTION:05d}"\n')
+            for _, text in routines[cuts[k]:cuts[k + 1]]:
+                w.write(text)
+            w.write("          .end\n")
+            w.close()
+
+
+def main():
+    target = int(sys.argv[1]) if len(sys.argv) > 1 else 1_000_000
+    variant = sys.argv[2] if len(sys.argv) > 2 else "default"
+    if variant == "split":
+        if len(sys.argv) < 5:
+            sys.exit("usage: gen.py lines split N DIR [expected-bytes-file]")
+        expect = Expect() if len(sys.argv) > 5 else None
+        split(target, int(sys.argv[3]), sys.argv[4], expect)
+        if expect:
+            expect.write(sys.argv[5])
+        return
+    if variant not in ("default", "labels", "comments"):
+        sys.exit(f"gen.py: unknown variant {variant}")
+    expect = Expect() if len(sys.argv) > 3 else None
+    w = BlockWriter(sys.stdout.buffer, expect)
+    w.write(HEADER)
+    for _, text in units(target, variant):
+        w.write(text)
+    w.write("          .end\n")
+    w.close()
     if expect:
         expect.write(sys.argv[3])
 

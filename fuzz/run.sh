@@ -25,7 +25,10 @@ fixed=()
 pids=()
 for t in "${targets[@]}"; do
   mkdir -p "$scratch/corpus_$t"
-  "$build/fuzz_$t" "$scratch/corpus_$t" -dict="$scratch/tavasm.dict" -max_total_time="$seconds" "${fixed[@]}" \
+  # A target with a dictionary of its own (the linker script's) takes it.
+  dict="$scratch/tavasm.dict"
+  [ -f "$scratch/dict_$t" ] && dict="$scratch/dict_$t"
+  "$build/fuzz_$t" "$scratch/corpus_$t" -dict="$dict" -max_total_time="$seconds" "${fixed[@]}" \
     -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$scratch/finding_$t-" \
     >"$scratch/log_$t" 2>&1 &
   pids+=($!)

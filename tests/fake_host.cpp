@@ -130,8 +130,11 @@ std::unique_ptr<HostFile> FakeHost::create_file(const std::string& name) {
 
 std::unique_ptr<HostFile> FakeHost::create_unique_file(const std::string& name_template, std::string& name) {
   std::string stem = name_template.substr(0, name_template.size() - 6);
+  // Built in pieces: g++ with link-time optimisation warns on the
+  // temporary of stem + number assigned to a name.
   do {
-    name = stem + std::to_string(100000 + unique_counter++);
+    name = stem;
+    name += std::to_string(100000 + unique_counter++);
   } while (files.count(name));
   std::string output = output_of_template(name_template);
   if (unwritable.count(stem + "XXXXXX") || unwritable.count(output)) return nullptr;

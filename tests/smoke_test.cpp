@@ -597,13 +597,68 @@ TEST_F(Smoke, SimulatorExampleRunsAndPassesItsTests) {
             read("out.txt"));
 }
 
+// The linker script of the README is the one of examples/link, and it
+// links the example modules as written: the vector table at the top of
+// memory with the reset vector pointing at start, .data loaded after the
+// code, nothing on standard error.
+TEST_F(Smoke, ReadmeLinkerScriptLinksTheExamples) {
+  std::string script = readme_example("ld");
+  ASSERT_NE("", script) << "README has no linker script";
+  fs::path examples = fs::path(TAVASM_CASES_DIR) / ".." / ".." / "examples" / "link";
+  std::ifstream in(examples / "firmware.ld");
+  std::stringstream example;
+  example << in.rdbuf();
+  EXPECT_EQ(example.str(), script);
+  write("firmware.ld", script);
+  std::string objects;
+  for (const char* module : {"startup", "main", "uart", "vectors"}) {
+    fs::copy_file(examples / (std::string(module) + ".asm"), dir / (std::string(module) + ".asm"));
+    ASSERT_EQ(0, run(std::string(module) + ".asm -q --s")) << read("out.txt");
+    objects += std::string(module) + ".obj ";
+  }
+  const std::string link = "'" TAVLINK_PROGRAM "' " + objects + "-T firmware.ld -o firmware.out --ihex firmware.hex ";
+  ASSERT_EQ(0, shell(link + "--print-memory-usage > out.txt 2> err.txt")) << read("err.txt");
+  EXPECT_EQ("", read("err.txt"));
+  EXPECT_NE(std::string::npos, read("out.txt").find("             VEC:         32 B         32 B   100.00%\n"))
+      << read("out.txt");
+  std::string hex = read("firmware.hex");
+  EXPECT_NE(std::string::npos, hex.find("\n:10FFF000")) << hex;  // the last 16 bytes of the vectors
+  std::string last = hex.substr(hex.find("\n:10FFF000") + 1, 44);
+  EXPECT_EQ("00C0", last.substr(37, 4)) << last;  // the reset vector: start, at 0xC000
+  EXPECT_EQ(0, run_dump("-h firmware.out > dump.txt"));
+  EXPECT_NE(std::string::npos, read("dump.txt").find("  entry             0x0000C000\n")) << read("dump.txt");
+}
+
+// A link that fails leaves no output, neither its own nor an earlier
+// run's, and no temporary file; the message goes to standard error.
+TEST_F(Smoke, FailedLinkLeavesNoOutput) {
+  write("main.asm", " .ref putc\n .text\n CALL #putc\n");
+  ASSERT_EQ(0, run("main.asm -q --s"));
+  write("a.out", "an executable of an earlier run");
+  write("a.map", "its map");
+  const std::string link = "'" TAVLINK_PROGRAM "' main.obj -Map a.map --binary a.bin";
+  EXPECT_EQ(1, shell(link + " > out.txt 2> err.txt"));
+  EXPECT_EQ("", read("out.txt"));
+  EXPECT_EQ("tavlink: error: main.obj:(.text+0x2): undefined reference to 'putc'\n", read("err.txt"));
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ((std::vector<std::string>{"err.txt", "main.asm", "main.obj", "out.txt"}), names);
+
+  write("putc.asm", " .global putc\n .text\nputc RET\n");
+  ASSERT_EQ(0, run("putc.asm -q --s"));
+  EXPECT_EQ(0, shell(link + " putc.obj > out.txt 2> err.txt")) << read("err.txt");
+  for (const char* output : {"a.out", "a.map", "a.bin"}) EXPECT_TRUE(fs::exists(dir / output)) << output;
+  EXPECT_EQ(std::string("\xB0\x12\x04\xC0\x30\x41", 6), read("a.bin"));
+}
+
 // The install rules put the programs under the prefix's bin/, and they run there.
 TEST_F(Smoke, InstallPutsTheProgramsUnderThePrefix) {
   if (shell("command -v cmake > /dev/null 2>&1") != 0) GTEST_SKIP() << "cmake is not installed";
   std::string build = fs::path(TAVASM_PROGRAM).parent_path().string();
   ASSERT_EQ(0, shell("cmake --install '" + build + "' --prefix '" + (dir / "prefix").string() + "' > install.txt 2>&1"))
       << read("install.txt");
-  for (const char* program : {"tavasm", "tavdump", "tavsim"}) {
+  for (const char* program : {"tavasm", "tavdump", "tavlink", "tavsim"}) {
     SCOPED_TRACE(program);
     fs::path installed = dir / "prefix" / "bin" / program;
     ASSERT_TRUE(fs::exists(installed));

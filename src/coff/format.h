@@ -14,6 +14,10 @@
 
 constexpr uint16_t COFF_MAGIC = 0x0091;
 constexpr uint16_t COFF_FILE_FLAGS = 0x0120;  ///< what every object file's header flags hold
+/// Header flags of an executable, beside COFF_FILE_FLAGS: its relocation
+/// entries are gone and it is placed for running.
+constexpr uint16_t F_RELFLG = 0x0001;
+constexpr uint16_t F_EXEC = 0x0002;
 
 // Record sizes in bytes.
 constexpr size_t FILE_HEADER_SIZE = 20;
@@ -36,6 +40,21 @@ enum FileHeaderField : uint8_t {
   FH_NSYMS = 12,   ///< symbol-table entries, auxiliary entries included
   FH_OPTHDR = 16,  ///< bytes of optional header after the file header
   FH_FLAGS = 18,
+};
+
+/// An executable's optional header: sizes, the entry address and where
+/// code and data start.
+constexpr uint16_t EXEC_HEADER_MAGIC = 0x0108;
+constexpr size_t EXEC_HEADER_SIZE = 28;
+enum ExecHeaderField : uint8_t {
+  AH_MAGIC = 0,
+  AH_VSTAMP = 2,
+  AH_TSIZE = 4,   ///< bytes of code sections
+  AH_DSIZE = 8,   ///< bytes of the other initialized sections
+  AH_BSIZE = 12,  ///< bytes of uninitialized sections
+  AH_ENTRY = 16,
+  AH_TEXT_START = 20,
+  AH_DATA_START = 24,
 };
 
 enum SectionHeaderField : uint8_t {

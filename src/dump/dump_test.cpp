@@ -7,7 +7,9 @@
 
 #include "asm_fixture.h"
 #include "base/format.h"
+#include "coff/exec_header.h"
 #include "coff/reader.h"
+#include "coff/writer.h"
 #include "generated_source.h"
 
 namespace {
@@ -97,6 +99,35 @@ TEST(Dump, EachOptionShowsItsView) {
     for (const char* text : c.shown) EXPECT_NE(std::string::npos, d.host.console.find(text)) << d.host.console;
     for (const char* text : c.hidden) EXPECT_EQ(std::string::npos, d.host.console.find(text)) << text;
   }
+}
+
+// An executable's optional header is shown with the headers, its entry
+// among its fields; an object has none to show.
+TEST(Dump, ExecutableHeaderWithTheEntry) {
+  DumpRun d;
+  ObjectFile f;
+  std::string error;
+  ASSERT_TRUE(read_object_file(sample_object(), f, error)) << error;
+  ExecHeader h;
+  h.entry = 0xC123;
+  h.tsize = 6;
+  f.optional_header = encode_exec_header(h);
+  lay_out_object_file(f);
+  auto out = d.host.create_file("a.out");
+  ASSERT_TRUE(write_object_file(f, *out));
+  out->close();
+  d.host.files["t.obj"] = sample_object();
+  EXPECT_EQ(0, d.run({"-h", "a.out", "t.obj"}));
+  const std::string& text = d.host.console;
+  size_t object = text.find("t.obj: object file");
+  ASSERT_NE(std::string::npos, object) << text;
+  EXPECT_NE(std::string::npos,
+            text.find("  optional header   28 bytes\n  flags             0x0120\nOptional header:\n"
+                      "  magic             0x0108\n  version stamp     0\n  text size         0x00000006\n"
+                      "  data size         0x00000000\n  bss size          0x00000000\n"
+                      "  entry             0x0000C123\n"))
+      << text;
+  EXPECT_EQ(std::string::npos, text.find("Optional header:", object)) << text;
 }
 
 TEST(Dump, CommandLineFaults) {

@@ -3,6 +3,7 @@
 // tables; auxiliary entries are read by what their symbol is.
 #include "dump/object_dump.h"
 
+#include "coff/exec_header.h"
 #include "coff/relocation.h"
 
 #include "base/format.h"
@@ -155,6 +156,18 @@ std::string dump_headers(const ObjectFile& f) {
   out += strprintf("  symbol entries    %u\n", f.nsyms);
   out += strprintf("  optional header   %u bytes\n", f.opthdr);
   out += strprintf("  flags             0x%04X\n", f.flags);
+  ExecHeader exec;
+  if (decode_exec_header(f.optional_header, exec)) {
+    out += "Optional header:\n";
+    out += strprintf("  magic             0x%04X\n", exec.magic);
+    out += strprintf("  version stamp     %u\n", exec.vstamp);
+    out += strprintf("  text size         0x%08X\n", exec.tsize);
+    out += strprintf("  data size         0x%08X\n", exec.dsize);
+    out += strprintf("  bss size          0x%08X\n", exec.bsize);
+    out += strprintf("  entry             0x%08X\n", exec.entry);
+    out += strprintf("  text start        0x%08X\n", exec.text_start);
+    out += strprintf("  data start        0x%08X\n", exec.data_start);
+  }
   out += "Section headers:\n";
   out += "  Idx Name     Paddr    Vaddr    Size     Rawdata  Relocs   Lines    Nreloc Nlnno Flags\n";
   for (size_t i = 0; i < f.sections.size(); ++i) {

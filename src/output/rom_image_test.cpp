@@ -266,7 +266,9 @@ TEST(RomImage, SectionsWithoutDataAreNoRange) {
   AsmFixture earlier;
   ASSERT_EQ(0, earlier.assemble(" .sect \"late\", 0F000h\n .word 1\n", {"--s"}));
   std::string bytes = earlier.file("t.obj");
-  bytes.replace(20 + 3 * 40 + 12, 4, std::string("\xFF\xFF\x3F\x00", 4));  // the fourth section's s_vaddr
+  // The fourth section's s_paddr and s_vaddr, equal as in any object file.
+  bytes.replace(20 + 3 * 40 + 8, 4, std::string("\xFF\xFF\x3F\x00", 4));
+  bytes.replace(20 + 3 * 40 + 12, 4, std::string("\xFF\xFF\x3F\x00", 4));
   FakeHost host;
   host.files["x.obj"] = bytes;
   EXPECT_EQ(0, write_rom_image(host, "x.obj", true, "x.txt", false));
