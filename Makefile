@@ -36,11 +36,11 @@ demo: all
 	cd examples && ../build/tavasm blink.asm blink.obj blink.lst -x -q; status=$$?; \
 	  echo "--- macro library examples/macros.lib (members: $$(ar t macros.lib | tr '\n' ' '))"; \
 	  echo "--- exit status $$status; listing examples/blink.lst:"; cat blink.lst; exit $$status
-	cd examples && ../build/tavasm shout.asm shout.obj -q && \
-	  echo "--- tavsim --stats shout.obj (the program's output, then the counts):" && \
-	  ../build/tavsim --stats shout.obj && \
-	  echo "--- tavsim --test shout.obj (each test_ routine on a fresh machine):" && \
-	  ../build/tavsim --test shout.obj
+	cd examples && ../build/tavasm shout.asm shout.obj -q && ../build/tavlink shout.obj -o shout.out && \
+	  echo "--- tavsim --stats shout.out (shout.obj linked by tavlink; the program's output, then the counts):" && \
+	  ../build/tavsim --stats shout.out && \
+	  echo "--- tavsim --test shout.out (each test_ routine on a fresh machine):" && \
+	  ../build/tavsim --test shout.out
 	cd examples/link && for m in startup main uart vectors; do ../../build/tavasm -q --s $$m.asm || exit 1; done; \
 	  echo "--- linking examples/link with firmware.ld: firmware.out, its map and an Intel HEX image"; \
 	  ../../build/tavlink startup.obj main.obj uart.obj vectors.obj -T firmware.ld -o firmware.out \

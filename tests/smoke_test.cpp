@@ -593,8 +593,14 @@ TEST_F(Smoke, SimulatorExampleRunsAndPassesItsTests) {
   shown.insert(0, "    ");
   EXPECT_NE(std::string::npos, readme_text().find(shown)) << shown;
   EXPECT_EQ(0, shell(sim + "--test shout.obj > out.txt 2> err.txt")) << read("out.txt");
-  EXPECT_EQ("PASS test_strlen\nPASS test_upper\nPASS test_upper_leaves_others\ntests: 3 passed, 0 failed\n",
-            read("out.txt"));
+  const std::string passed = "PASS test_strlen\nPASS test_upper\nPASS test_upper_leaves_others\ntests: 3 passed, 0 failed\n";
+  EXPECT_EQ(passed, read("out.txt"));
+  // make demo links it first: the executable runs and passes alike.
+  ASSERT_EQ(0, shell("'" TAVLINK_PROGRAM "' shout.obj -o shout.out > out.txt 2> err.txt")) << read("err.txt");
+  EXPECT_EQ(0, shell(sim + "shout.out > out.txt 2> err.txt")) << read("err.txt");
+  EXPECT_EQ("HELLO, TAVSIM!\n", read("out.txt"));
+  EXPECT_EQ(0, shell(sim + "--test shout.out > out.txt 2> err.txt")) << read("out.txt");
+  EXPECT_EQ(passed, read("out.txt"));
 }
 
 // The linker script of the README is the one of examples/link, and it
