@@ -5,32 +5,9 @@
 
 #include "base/fatal.h"
 #include "base/format.h"
+#include "base/make_rules.h"
 #include "base/output_file.h"
 #include "driver/assembler.h"
-
-namespace {
-
-// A name as make reads it back: a blank or tab is escaped with "\" (and the
-// backslashes before it doubled, since make reads "\\" as one), "$" doubled
-// and "#" escaped.
-std::string make_escaped(const std::string& name) {
-  std::string out;
-  size_t backslashes = 0;
-  for (char c : name) {
-    if (c == ' ' || c == '\t') {
-      out.append(backslashes + 1, '\\');
-    } else if (c == '#') {
-      out += '\\';
-    } else if (c == '$') {
-      out += '$';
-    }
-    backslashes = c == '\\' ? backslashes + 1 : 0;
-    out += c;
-  }
-  return out;
-}
-
-}  // namespace
 
 std::string dependency_rules(const std::vector<std::string>& targets, const std::vector<std::string>& prerequisites,
                              size_t phony_from) {

@@ -6,6 +6,7 @@
 #include "base/banner.h"
 #include "base/format.h"
 #include "base/host.h"
+#include "base/make_rules.h"
 #include "base/output_file.h"
 #include "base/paths.h"
 #include "coff/rom_image.h"
@@ -68,23 +69,6 @@ std::string rom_bytes(const ObjectFile& f) {
   return out;
 }
 
-// A name as make reads it back: blanks and "#" escaped, "$" doubled.
-std::string make_escaped(const std::string& name) {
-  std::string out;
-  size_t backslashes = 0;
-  for (char c : name) {
-    if (c == ' ' || c == '\t') {
-      out.append(backslashes + 1, '\\');
-    } else if (c == '#') {
-      out += '\\';
-    } else if (c == '$') {
-      out += '$';
-    }
-    backslashes = c == '\\' ? backslashes + 1 : 0;
-    out += c;
-  }
-  return out;
-}
 
 /// "target: prerequisites" and an empty rule for each prerequisite, so that
 /// make does not stop at one deleted later.
