@@ -7,6 +7,7 @@
 // left out: the one test binary links every layer, and its fixtures run
 // whole assemblies.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -72,8 +73,10 @@ TEST(Layering, NoFileIncludesAHeaderOfALayerAboveOrBesideIt) {
 }
 
 TEST(Layering, TheCheckSeesAnIncludeThatRunsUp) {
-  fs::path root = fs::temp_directory_path() / fs::path("tav_layering_XXXXXX").filename();
-  root += std::to_string(::testing::UnitTest::GetInstance()->random_seed());
+  // A directory of its own, so that runs at once never share one.
+  std::string tmpl = (fs::temp_directory_path() / "tav_layering_XXXXXX").string();
+  ASSERT_NE(nullptr, mkdtemp(tmpl.data()));
+  fs::path root = tmpl;
   fs::create_directories(root / "base");
   fs::create_directories(root / "coff");
   fs::create_directories(root / "dump");

@@ -20,10 +20,10 @@ void SimFixture::reset(uint16_t pc) {
   m->r[0] = pc;
 }
 
-void SimFixture::set(const std::string& spec) {
+void SimFixture::set(const std::string& assignments) {
   static const char* const names[16] = {"PC", "SP", "SR", "R3", "R4", "R5", "R6", "R7",
                                         "R8", "R9", "R10", "R11", "R12", "R13", "R14", "R15"};
-  std::istringstream in(spec);
+  std::istringstream in(assignments);
   std::string item;
   while (in >> item) {
     size_t eq = item.find('=');

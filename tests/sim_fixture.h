@@ -26,7 +26,7 @@ struct SimFixture {
   void reset(uint16_t pc = 0xF000);
   /// Sets registers and memory from "R5=0005 SR=0001 SP=0400 [0200]=1234
   /// [0203]=56": four digits set a word, two a byte.
-  void set(const std::string& spec);
+  void set(const std::string& assignments);
   /// The word at an address.
   uint16_t word(uint16_t address) const;
 

@@ -3,6 +3,7 @@
 #include "sim/image.h"
 
 #include "base/format.h"
+#include "coff/exec_header.h"
 #include "coff/format.h"
 #include "coff/reader.h"
 #include "coff/rom_reader.h"
@@ -11,21 +12,13 @@
 
 namespace {
 
-constexpr uint16_t FILE_FLAG_EXEC = 0x0002;  ///< an executable: sections at their load addresses
-constexpr uint16_t OPTIONAL_MAGIC = 0x0108;
-constexpr size_t OPTIONAL_HEADER_SIZE = 28;
-constexpr size_t OPTIONAL_ENTRY = 16;  ///< after magic, vstamp, tsize, dsize, bsize
-
-uint32_t read_le(std::string_view bytes, size_t at, int size) {
-  uint32_t v = 0;
-  for (int k = size - 1; k >= 0; --k) v = v << 8 | static_cast<uint8_t>(bytes[at + static_cast<size_t>(k)]);
-  return v;
-}
-
+// The entry an executable's optional header gives (read from its first
+// bytes, a longer header's tail ignored); none for an object.
 std::optional<uint16_t> executable_entry(const ObjectFile& file) {
-  const std::string& h = file.optional_header;
-  if (h.size() < OPTIONAL_HEADER_SIZE || read_le(h, 0, 2) != OPTIONAL_MAGIC) return std::nullopt;
-  return static_cast<uint16_t>(read_le(h, OPTIONAL_ENTRY, 4));
+  ExecHeader header;
+  std::string_view bytes = std::string_view(file.optional_header).substr(0, EXEC_HEADER_SIZE);
+  if (!decode_exec_header(bytes, header)) return std::nullopt;
+  return static_cast<uint16_t>(header.entry);
 }
 
 // The first character that is not white space, or 0.
@@ -56,7 +49,7 @@ bool load_coff(const std::string& name, std::string_view bytes, Image& image, st
   }
   image.format = IMAGE_COFF;
   image.entry = executable_entry(file);
-  bool executable = (file.flags & FILE_FLAG_EXEC) != 0;
+  bool executable = (file.flags & F_EXEC) != 0;
   for (const ObjectSection& s : file.sections) {
     if ((s.flags & SECTION_FLAG_BSS) || s.data.empty()) continue;
     if (!add_block(name, executable ? s.paddr : s.vaddr, s.data, image, error)) return false;
@@ -92,7 +85,7 @@ bool load_rom(const std::string& name, std::string_view text, Image& image, std:
 
 bool load_image(const std::string& name, std::string_view bytes, Image& image, std::string& error) {
   image = Image{};
-  if (bytes.size() >= 2 && read_le(bytes, 0, 2) == COFF_MAGIC) return load_coff(name, bytes, image, error);
+  if (bytes.size() >= 2 && (static_cast<uint8_t>(bytes[0]) | static_cast<uint8_t>(bytes[1]) << 8) == COFF_MAGIC) return load_coff(name, bytes, image, error);
   switch (first_mark(bytes)) {
     case ':': return load_intel_hex(name, bytes, image, error);
     case 'S': return load_srecords(name, bytes, image, error);

@@ -164,7 +164,7 @@ namespace {
 TEST(SimImage, ExecutableLoadsAtLoadAddressesAndStartsAtItsEntry) {
   ObjectFile file;
   file.magic = COFF_MAGIC;
-  file.flags = COFF_FILE_FLAGS | 0x0003;  // relocations stripped, executable
+  file.flags = COFF_FILE_FLAGS | F_RELFLG | F_EXEC;
   std::string header(28, '\0');
   header[0] = 0x08, header[1] = 0x01;     // magic 0x0108
   header[16] = 0x04, header[17] = '\xF0';  // entry F004
